@@ -32,13 +32,18 @@ class ContactTest(unittest.TestCase):
         results = self.client.change("contact", "putItems", self.session,
                                      [contact("e3", "Drei", "new", "NEW-ID-0", "ACME", server_id=mapped[2][1])])
         self.assertEqual(results, [("OK", mapped[2][1], None)])
+        # A put creates the address of a temporary id; an add of the same session then joins it.
+        results = self.client.change("contact", "putItems", self.session,
+                                     [contact("e1", "Eins", "new", "NEW-ID-2", "Delta", server_id=mapped[0][1])])
+        self.assertEqual(results, [("OK", mapped[0][1], None)])
+        self.client.add("contact", self.session, [contact("e4", "Fünf", "new", "NEW-ID-2", "Delta")])
         self.assertEqual([(a["company"], [c["lastName"] for c in a["contacts"]]) for a in self.addresses()],
-                         [("ACME", ["Eins", "Zwei", "Drei"]), ("Beta", [])])
+                         [("ACME", ["Zwei", "Drei"]), ("Beta", []), ("Delta", ["Eins", "Fünf"])])
 
         # Another session's NEW-ID-0 is an address of its own.
         other = self.client.login("contact")
         self.client.add("contact", other, [contact("f1", "Vier", "new", "NEW-ID-0", "Gamma")])
-        self.assertEqual([a["company"] for a in self.addresses()], ["ACME", "Beta", "Gamma"])
+        self.assertEqual([a["company"] for a in self.addresses()], ["ACME", "Beta", "Delta", "Gamma"])
 
     def test_address_actions_and_the_address_right(self):
         self.client.store.load_seed({
@@ -64,15 +69,19 @@ class ContactTest(unittest.TestCase):
         self.assertEqual(results, [("OK", "C1", None)])
         self.assertEqual(self.addresses()[0]["company"], "Changed")
 
-    def test_get_items_groups_contacts_under_their_address(self):
+    def test_get_items_groups_contacts_under_their_address_and_lists_every_address(self):
+        old = "2001-01-01 00:00:00"
         self.client.store.load_seed({"addresses": [
-            {"id": "ADR1", "company": "Eins", "last_updated": "2001-01-01 00:00:00",
-             "contacts": [{"id": "C1", "lastName": "A", "last_updated": "2001-01-01 00:00:00"},
+            {"id": "ADR9", "company": "Ohne Änderung", "last_updated": old,
+             "contacts": [{"id": "C9", "lastName": "Z", "last_updated": old}]},
+            {"id": "ADR1", "company": "Eins", "last_updated": old,
+             "contacts": [{"id": "C1", "lastName": "A", "last_updated": old},
                           {"id": "C2", "lastName": "B", "last_updated": "2005-01-01 00:00:00"}]},
             {"id": "ADR2", "company": "Zwei", "last_updated": "2005-06-01 00:00:00",
-             "contacts": [{"id": "C3", "lastName": "C", "last_updated": "2001-01-01 00:00:00"}]},
-            {"id": "ADR3", "company": "Drei", "last_updated": "2001-01-01 00:00:00",
-             "contacts": [{"id": "C4", "lastName": "D", "last_updated": "2001-01-01 00:00:00"}]},
+             "contacts": [{"id": "C3", "lastName": "C", "last_updated": old}]},
+            {"id": "ADR3", "company": "Drei", "last_updated": old,
+             "contacts": [{"id": "C4", "lastName": "D", "last_updated": old}]},
+            {"id": "ADR0", "company": "Leer", "last_updated": old},
         ]})
         session = self.client.login("contact")
         reply = self.client.get("contact", session, since="2005-01-01", ids=["C4"])
@@ -80,12 +89,14 @@ class ContactTest(unittest.TestCase):
                     [(c.findtext("id_tarnwel"), fields(c)["last_updated"]) for c in a.iter("contact")])
                    for a in reply.iter("Address")]
         # C2 changed; ADR2 changed, which brings C3 with the address's time; C4 is listed.
+        # The other addresses follow without contacts, in creation order.
         self.assertEqual(grouped, [
             ("ADR1", "Eins", [("C2", "2005-01-01 00:00:00")]),
             ("ADR2", "Zwei", [("C3", "2005-06-01 00:00:00")]),
-            ("ADR3", "Drei", [("C4", "2001-01-01 00:00:00")]),
+            ("ADR3", "Drei", [("C4", old)]),
+            ("ADR9", "Ohne Änderung", []),
+            ("ADR0", "Leer", []),
         ])
-
 
 if __name__ == "__main__":
     unittest.main()
