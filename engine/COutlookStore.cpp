@@ -62,7 +62,8 @@ bool IsDataServerStoreId(const std::string& storeId)
 // Whether the kind's pairs were made with the desktop's data server.
 bool MadeWithDataServer(const CMappingFile& file)
 {
-    return file.GetStoreIdState() == CMappingFile::StoreIdState::recorded && IsDataServerStoreId(file.RecordedStoreId());
+    return file.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
+           IsDataServerStoreId(file.RecordedStoreId());
 }
 
 // What the user reads when a kind's pairs belong to the desktop's data

@@ -182,7 +182,7 @@ void CEdsLoop::Call(const std::string& what, const StartFn& start, const FinishF
         if (givenUp == com_codes::kAbort)
             throw CComError(com_codes::kAbort, what + " was stopped");
         throw CComError::Unreachable(com_codes::kTimeout, what + " failed: the data server did not answer within " +
-                                                            std::to_string(m_limit.count() / 1000) + " seconds");
+                                                              std::to_string(m_limit.count() / 1000) + " seconds");
     }
     GError* error = nullptr;
     const bool done = finish(result, &error);

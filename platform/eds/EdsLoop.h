@@ -48,8 +48,7 @@ public:
     using StartFn = std::function<void(GCancellable*, GAsyncReadyCallback, void*)>;
     using FinishFn = std::function<bool(GAsyncResult*, GError**)>;
     using ProbeFn = std::function<bool()>;
-    void Call(const std::string& what, const StartFn& start, const FinishFn& finish,
-              const ProbeFn& stillServed = {});
+    void Call(const std::string& what, const StartFn& start, const FinishFn& finish, const ProbeFn& stillServed = {});
 
     // The CComError of a failed call: kFail with the server's message,
     // Unreachable when the error says that the data server is gone (or,

@@ -318,7 +318,8 @@ bool CEdsSession::StillServed(PimKind kind)
                 GError* own = nullptr;
                 if (E_IS_BOOK_CLIENT(client)) {
                     EContact* contact = nullptr;
-                    const bool finished = e_book_client_get_contact_finish(E_BOOK_CLIENT(client), result, &contact, &own);
+                    const bool finished =
+                        e_book_client_get_contact_finish(E_BOOK_CLIENT(client), result, &contact, &own);
                     found = G_OBJECT(contact);
                     return IgnoreNotFound(finished, own, error);
                 }

@@ -743,9 +743,9 @@ TYPED_TEST(ReplicationRunTest, ALocalStoreThatStopsAnsweringEndsTheKindWithOneBo
         EXPECT_LT(w.Mapping().size(), static_cast<std::size_t>(kItems));
         // A commit whose answer was lost leaves its new pairs to the next run.
         std::string journal;
-        const bool pending = ReadFileBytes(w.MappingFileName() + std::string(".journal"), journal) ==
-                                 FileReadResult::ok &&
-                             journal.find("pending ") != std::string::npos;
+        const bool pending =
+            ReadFileBytes(w.MappingFileName() + std::string(".journal"), journal) == FileReadResult::ok &&
+            journal.find("pending ") != std::string::npos;
         EXPECT_EQ(pending, std::string(c.member) == "CommitBatch");
 
         store.Revive();

@@ -19,7 +19,10 @@ namespace tarnwel::test {
 
 class CFadingStore {
 public:
-    explicit CFadingStore(DispatchFactory inner) : m_state(std::make_shared<CState>()) { m_state->inner = std::move(inner); }
+    explicit CFadingStore(DispatchFactory inner) : m_state(std::make_shared<CState>())
+    {
+        m_state->inner = std::move(inner);
+    }
 
     // The store goes at the `count`-th call of `member` from now: that call
     // fails already, before it reaches the store beneath, or after it (its
@@ -83,7 +86,10 @@ private:
 
     class CWrapped : public CDispatchObject {
     public:
-        CWrapped(std::shared_ptr<CState> state, DispatchPtr inner) : m_state(std::move(state)), m_inner(std::move(inner)) {}
+        CWrapped(std::shared_ptr<CState> state, DispatchPtr inner)
+            : m_state(std::move(state)), m_inner(std::move(inner))
+        {
+        }
 
         CVariant GetProperty(std::string_view name) override
         {
@@ -117,4 +123,4 @@ private:
     std::shared_ptr<CState> m_state;
 };
 
-} // namespace tarnwel::test
+}  // namespace tarnwel::test
