@@ -5,17 +5,17 @@
 #include "engine/COutlookStore.h"
 #include "engine/CReplicationJob.h"
 #include "platform/automation/Application.h"
+#include "records/CAppointmentRecord.h"
 #include "platform/automation/ProgIdRegistry.h"
 #include "platform/eds/DataServerStore.h"
 #include "protocol/CServerSession.h"
-#include "records/CAppointmentRecord.h"
-#include "resources/StringTable.h"
 #include "tests/eds/DesktopProgram.h"
 #include "tests/eds/EmptyDataServer.h"
-#include "tests/engine/StoreFixture.h"
 #include "tests/support/PrivateDataServer.h"
+#include "tests/engine/StoreFixture.h"
 #include "tests/support/ReferenceServer.h"
 #include "tests/support/SilentProgressSink.h"
+#include "resources/StringTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,12 +25,12 @@
 #include <future>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sys/syscall.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace tarnwel {
 namespace {
