@@ -399,10 +399,15 @@ TEST_F(DataServerStoreTest, AFactoryThatEndedIsUnreachableAndAnItemsOwnFailureIs
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"a scan of the calendar", [&] { calendar.Find(kWholeFolder); }},
         {"a scan of the address book", [&] { contacts.Find(kWholeFolder); }},
-        {"a save", [&] { meeting.SetSubject("Planung verlegt"); meeting.Save(); }},
+        {"a save",
+         [&] {
+             meeting.SetSubject("Planung verlegt");
+             meeting.Save();
+         }},
         {"a look-up", [&] { nameSpace.GetItemFromID(anna.GetEntryID()); }},
         {"a delete", [&] { anna.Delete(); }},
-        {"the commit of a batch", [&] {
+        {"the commit of a batch",
+         [&] {
              nameSpace.BeginBatch();
              const CContactItem bernd(contacts.Add("IPM.Contact.DRAVContact"));
              bernd.SetLastName("Stein");
