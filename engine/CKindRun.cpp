@@ -81,6 +81,14 @@ void CKindRun<Kind>::Run()
             m_replicator.Log(std::string("Stopped during a server call of the ") + Kind::kName + " replication");
             if (!m_signedIn)
                 return;
+        } catch (const CComError& error) {
+            // The same for a wait of the local store that the stop ended.
+            if (error.Code() != com_codes::kAbort || !m_replicator.AbortRequested())
+                throw;
+            m_replicator.Log(std::string("Stopped during a wait for the local store in the ") + Kind::kName +
+                             " replication");
+            if (!m_signedIn)
+                return;
         }
         SaveMappingFile();
         LogOut();
@@ -94,6 +102,14 @@ void CKindRun<Kind>::Run()
         Fail("unreadable server data", error.GetMessageText());
     } catch (const ServerDataWriteExeception& error) {
         Fail("a failed server write", error.GetMessageText());
+    } catch (const CComError& error) {
+        m_replicator.Log(std::string("--x-- ") + Kind::kName + " replication: " + error.what());
+        // The local store is gone or does not answer: one box for the kind
+        // that says so, in place of a box for every item after it.
+        if (error.IsUnreachable())
+            Fail("a local store that stopped answering", LoadResourceText(string_id::kLocalStoreStopped));
+        else
+            Fail("an unknown error", Kind::kUnknownErrorText);
     } catch (const std::exception& error) {
         m_replicator.Log(std::string("--x-- ") + Kind::kName + " replication: " + error.what());
         Fail("an unknown error", Kind::kUnknownErrorText);
@@ -661,6 +677,10 @@ void CKindRun<Kind>::WriteInBatches(int total, const std::function<void(int)>& s
         try {
             batch.Commit();
         } catch (const CComError& error) {
+            // A store that stopped answering takes none of them one by one
+            // either: the kind ends with one report, not one per item.
+            if (EndsTheWork(error))
+                throw;
             m_replicator.Log(std::string("--x-- The local store did not take a batch of ") +
                              std::to_string(end - first) + " items (" + error.what() +
                              "); they are written one by one");

@@ -803,6 +803,13 @@ bool CMappingFile::JournalPending(const std::vector<CChange>& changes)
     return false;
 }
 
+void CMappingFile::KeepUnsettled(const std::vector<CChange>& changes)
+{
+    for (const CChange& change : changes)
+        if (change.add && !change.entryId.empty() && !change.serverId.empty())
+            m_unsettled.push_back({change.entryId, change.serverId});
+}
+
 void CMappingFile::JournalClear(const CMappingTable& table)
 {
     Append("clear\r\n", table);

@@ -142,6 +142,11 @@ public:
     // The unsettled pairs are settled: made (their "add" records written) or
     // dropped. A save no longer keeps them.
     void ForgetUnsettledPairs() { m_unsettled.clear(); }
+    // The "add" pairs of `changes`, marked by JournalPending before a commit
+    // that failed without telling what the local store took (it stopped
+    // answering), stay unsettled: a save keeps their records, and the next
+    // run settles them against the store.
+    void KeepUnsettled(const std::vector<CChange>& changes);
 
     // Replaces the file with the pairs of entry-to-server, atomically: the
     // previous file stays as it was unless the new one was written whole.

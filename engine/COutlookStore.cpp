@@ -53,6 +53,33 @@ std::string DescribeOtherStore(const CMappingFile& file, const std::string& open
            file.Path() + "\" und \"" + file.StoreIdPath() + "\" entfernen.";
 }
 
+// The identities that the desktop's data server gives its folders begin so.
+bool IsDataServerStoreId(const std::string& storeId)
+{
+    return storeId.starts_with("eds:");
+}
+
+// Whether the kind's pairs were made with the desktop's data server.
+bool MadeWithDataServer(const CMappingFile& file)
+{
+    return file.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
+           IsDataServerStoreId(file.RecordedStoreId());
+}
+
+// What the user reads when a kind's pairs belong to the desktop's data
+// server and this session offers none: the file store stands in its place
+// (or would have to be made), which is not what the user must hear of.
+std::string DescribeDataServerAbsent(const CMappingFile& file)
+{
+    return "Die Zuordnungsdatei \"" + file.Path() + "\" gehört zum Datenserver des Desktops (" +
+           file.RecordedStoreId() +
+           "),\nder in dieser Sitzung nicht erreichbar ist.\n\nDamit keine Einträge doppelt angelegt oder "
+           "gelöscht werden, wird diese Art nicht repliziert; Server und Ablage bleiben unverändert.\n\n"
+           "Starten Sie die Replikation in der Desktop-Sitzung, in der der Datenserver (evolution-data-server) "
+           "läuft, ohne TARNWEL_PIMSTORE; oder fangen Sie neu an: mit \"Outlook löschen\" oder indem Sie \"" +
+           file.Path() + "\" und \"" + file.StoreIdPath() + "\" entfernen.";
+}
+
 // The first mapping file of another kind than `own` that holds something,
 // or its journal; empty when there is none.
 std::string OtherKindWithPairs(const std::string& own)
@@ -93,7 +120,9 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     } catch (const CComError& error) {
         if ((!checked && otherKind.empty()) || error.Code() != com_codes::kFileNotFound)
             throw;
-        if (checked)
+        if (MadeWithDataServer(m_mappingFile))
+            m_otherStoreMessage = DescribeDataServerAbsent(m_mappingFile);
+        else if (checked)
             m_otherStoreMessage = DescribeOtherStore(
                 m_mappingFile, "keine: die Ablage fehlt und wird nicht neu angelegt (" + error.Description() + ")");
         else
@@ -123,6 +152,8 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     else if (m_mappingFile.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
              m_mappingFile.RecordedStoreId() == m_storeId)
         m_ready = true;
+    else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
+        m_otherStoreMessage = DescribeDataServerAbsent(m_mappingFile);
     else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
         m_otherStoreMessage = DescribeOtherStore(m_mappingFile, "die Ablage " + m_storeId);
     else if (m_mappingFile.RecordStoreId(m_storeId))
@@ -158,9 +189,9 @@ void COutlookStore::SettlePendingPairs()
             inStore = !item.IsNull() && IsOwnClass(item);
         } catch (const CComError& error) {
             // The store holds no such item (or cannot say: dropping never
-            // deletes anything); a time-out or a stop leaves the pairs
-            // pending for the next run.
-            if (error.Code() != com_codes::kFail)
+            // deletes anything); a time-out, a stop or a store that is gone
+            // leaves the pairs pending for the next run.
+            if (error.Code() != com_codes::kFail || error.IsUnreachable())
                 throw;
         }
         if (!inStore) {
@@ -273,10 +304,19 @@ void COutlookStore::CommitBatch()
     // The new items have their entry ids already: their pairs are marked
     // pending before the commit, so that the next run can settle them
     // against the store should the process end before their "add" records.
-    if (m_writeBatch && m_mappingFile.JournalPending(m_pendingPairs))
+    const bool marked = m_writeBatch && m_mappingFile.JournalPending(m_pendingPairs);
+    if (marked)
         CrashPoint("new pairs marked pending");
     try {
         m_nameSpace.CommitBatch();
+    } catch (const CComError& error) {
+        // A store that stopped answering (or a stop) during the commit may
+        // have taken any part of the batch: the new pairs stay pending, so
+        // that the next run pairs the items the store holds.
+        if (marked && EndsTheWork(error))
+            m_mappingFile.KeepUnsettled(m_pendingPairs);
+        AbandonBatch();
+        throw;
     } catch (...) {
         AbandonBatch();
         throw;

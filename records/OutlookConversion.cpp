@@ -22,7 +22,11 @@ void WriteGuarded(const CItemRecord& record, std::string_view message, const std
 {
     try {
         steps();
-    } catch (const CComError&) {
+    } catch (const CComError& error) {
+        // A store that stopped answering, or a stop, ends more than this
+        // item: the caller reports it once.
+        if (EndsTheWork(error))
+            throw;
         ReportToUser(std::string(message) + record.GetDescription(), MessageBoxIcon::none);
     }
 }

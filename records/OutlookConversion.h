@@ -22,7 +22,9 @@ void SetUserProperty(const CUserProperties& properties, std::string_view name, s
 
 // Runs `steps`; when one of them fails with an automation error the rest is
 // skipped and a message box shows `message` followed by the record's
-// description. The caller then goes on as after a successful write.
+// description. The caller then goes on as after a successful write. An
+// error that ends more than the item (EndsTheWork: the local store
+// unreachable, a stop) is passed on without a box.
 void WriteGuarded(const CItemRecord& record, std::string_view message, const std::function<void()>& steps);
 
 } // namespace tarnwel

@@ -154,6 +154,11 @@ enum : int {
     kTaskParticipantsHeading = 296,
     kTaskDifferencesStart = 303,
     kContactDifferencesStart = 304,
+
+    // --- Failures of the local store -------------------------------------------
+    // The local store (the desktop's data server) stopped answering during a
+    // kind's run: the one box of that kind.
+    kLocalStoreStopped = 305,
 };
 
 } // namespace tarnwel::string_id

@@ -153,6 +153,12 @@ constexpr Entry kEntries[] = {
     // Starts of the task and contact difference headings
     {kTaskDifferencesStart, "Die Aufgabe: '"},
     {kContactDifferencesStart, "Der Kontakt: '"},
+    // Failures of the local store
+    {kLocalStoreStopped, "Der Datenserver des Desktops (evolution-data-server) antwortet nicht mehr.\r\n"
+                         "Die Replikation dieser Daten wurde abgebrochen; was bereits übertragen wurde, "
+                         "bleibt erhalten.\r\n\r\n"
+                         "Bitte melden Sie sich neu am Desktop an (oder prüfen Sie, ob evolution-data-server "
+                         "läuft) und starten Sie die Replikation dann erneut."},
 };
 
 static_assert(std::adjacent_find(std::begin(kEntries), std::end(kEntries),

@@ -14,9 +14,22 @@ public:
     CComError(std::int32_t code, std::string description)
         : m_code(code), m_description(std::move(description)) {}
 
+    // A failure of a call because the program behind the object (a local
+    // store's server, its factory, or the bus to it) is gone or did not
+    // answer within its limit: every later call fails alike until it is back,
+    // so a caller ends its work instead of going on item by item. The code
+    // stays the failure's own (kFail, kTimeout).
+    static CComError Unreachable(std::int32_t code, std::string description)
+    {
+        CComError error(code, std::move(description));
+        error.m_unreachable = true;
+        return error;
+    }
+
     std::int32_t Code() const { return m_code; }
     const std::string& Description() const { return m_description; }
     const char* what() const noexcept override { return m_description.c_str(); }
+    bool IsUnreachable() const { return m_unreachable; }
 
     // "0x%08lx" of the code, as messages show it.
     std::string CodeText() const;
@@ -24,6 +37,7 @@ public:
 private:
     std::int32_t m_code;
     std::string m_description;
+    bool m_unreachable = false;
 };
 
 // Status codes in use; their values are those of the COM conventions so that a
@@ -46,5 +60,13 @@ constexpr std::int32_t kInvalidClassString = static_cast<std::int32_t>(0x800401F
 constexpr std::int32_t kTimeout = static_cast<std::int32_t>(0x800705B4u);          // the wait ran out
 constexpr std::int32_t kAbort = static_cast<std::int32_t>(0x80004004u);            // stopped on request
 }  // namespace com_codes
+
+// Whether the error ends more than its own call: the program behind the
+// object is unreachable, or the wait was stopped on request. Work that goes
+// on item by item passes such an error on rather than report it per item.
+inline bool EndsTheWork(const CComError& error)
+{
+    return error.IsUnreachable() || error.Code() == com_codes::kAbort;
+}
 
 }  // namespace tarnwel

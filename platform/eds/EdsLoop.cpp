@@ -34,6 +34,67 @@ gboolean KeepWaking(void*)
 // How long a cancelled call may take to say so before it is given up.
 constexpr std::chrono::milliseconds kCancelGrace{2000};
 
+// What a failed call's error says about the data server.
+enum class Failure {
+    item,     // the data server answered: the call's own failure
+    gone,     // the data server, its factory or the bus is gone
+    inDoubt,  // a bare failure of the bus layer: a proxy whose name lost its owner says only this
+};
+
+Failure Classify(const GError* error)
+{
+    if (error == nullptr)
+        return Failure::item;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CLOSED:
+        case G_IO_ERROR_BROKEN_PIPE:  // also G_IO_ERROR_CONNECTION_CLOSED
+        case G_IO_ERROR_NOT_CONNECTED:
+        case G_IO_ERROR_TIMED_OUT:
+            return Failure::gone;
+        case G_IO_ERROR_FAILED:
+            return Failure::inDoubt;
+        default:
+            return Failure::item;
+        }
+    }
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_IO_ERROR:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_TIMED_OUT:
+        // The object of a factory that ended (one started again has others).
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+        case G_DBUS_ERROR_UNKNOWN_INTERFACE:
+        // The bus could not start the data server.
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+        case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+        case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+        case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+            return Failure::gone;
+        case G_DBUS_ERROR_FAILED:
+            return Failure::inDoubt;
+        default:
+            return Failure::item;
+        }
+    }
+    return Failure::item;
+}
+
 } // namespace
 
 void SetDataServerStopFlag(const std::atomic<bool>* flag)
@@ -57,18 +118,23 @@ CEdsLoop::~CEdsLoop()
     g_main_context_unref(m_context);
 }
 
-void CEdsLoop::Fail(const std::string& what, GError* error)
+void CEdsLoop::Fail(const std::string& what, GError* error, const ProbeFn& stillServed)
 {
     std::string message = what + " failed";
+    const Failure failure = Classify(error);
     if (error != nullptr) {
         message += ": ";
         message += error->message;
         g_error_free(error);
     }
+    // The probe may raise itself: a stop, a time-out, the data server gone.
+    const bool gone = failure == Failure::gone || (failure == Failure::inDoubt && (!stillServed || !stillServed()));
+    if (gone)
+        throw CComError::Unreachable(com_codes::kFail, message + " (the data server is gone)");
     throw CComError(com_codes::kFail, message);
 }
 
-void CEdsLoop::Call(const std::string& what, const StartFn& start, const FinishFn& finish)
+void CEdsLoop::Call(const std::string& what, const StartFn& start, const FinishFn& finish, const ProbeFn& stillServed)
 {
     if (const std::atomic<bool>* stop = ThreadStopFlag(); stop != nullptr && stop->load())
         throw CComError(com_codes::kAbort, what + " was stopped");
@@ -115,14 +181,14 @@ void CEdsLoop::Call(const std::string& what, const StartFn& start, const FinishF
             g_object_unref(result);  // with it, what the call made
         if (givenUp == com_codes::kAbort)
             throw CComError(com_codes::kAbort, what + " was stopped");
-        throw CComError(com_codes::kTimeout, what + " failed: the data server did not answer within " +
-                                                 std::to_string(m_limit.count() / 1000) + " seconds");
+        throw CComError::Unreachable(com_codes::kTimeout, what + " failed: the data server did not answer within " +
+                                                              std::to_string(m_limit.count() / 1000) + " seconds");
     }
     GError* error = nullptr;
     const bool done = finish(result, &error);
     g_object_unref(result);
     if (!done)
-        Fail(what, error);
+        Fail(what, error, stillServed);
     if (error != nullptr)
         g_error_free(error);
 }

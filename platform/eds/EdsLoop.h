@@ -5,7 +5,9 @@
 // that does not answer in time gives CComError (com_codes::kTimeout), one
 // that ends or refuses gives CComError (com_codes::kFail) with its message,
 // and a raised stop flag (SetDataServerStopFlag) ends the wait at once with
-// com_codes::kAbort. Only the thread that made the loop may use it.
+// com_codes::kAbort. A time-out, and a failure because the data server, its
+// factory or the bus is gone, are CComError::Unreachable: no later call of
+// the connection can succeed. Only the thread that made the loop may use it.
 
 #include <atomic>
 #include <chrono>
@@ -38,13 +40,20 @@ public:
 
     // Starts an asynchronous call with `start(cancellable, callback, data)`
     // and waits for its result, which `finish(result, &error)` takes; raises
-    // the call's error, described as `what`.
+    // the call's error, described as `what`. A failure that does not tell
+    // whether the data server is still there (a bare "failed" of the bus
+    // layer) is decided by `stillServed`, a cheap call of the same
+    // connection that says whether it is answered; without one, such a
+    // failure counts as the data server gone.
     using StartFn = std::function<void(GCancellable*, GAsyncReadyCallback, void*)>;
     using FinishFn = std::function<bool(GAsyncResult*, GError**)>;
-    void Call(const std::string& what, const StartFn& start, const FinishFn& finish);
+    using ProbeFn = std::function<bool()>;
+    void Call(const std::string& what, const StartFn& start, const FinishFn& finish, const ProbeFn& stillServed = {});
 
-    // The CComError of a failed call: kFail with the server's message.
-    [[noreturn]] static void Fail(const std::string& what, GError* error);
+    // The CComError of a failed call: kFail with the server's message,
+    // Unreachable when the error says that the data server is gone (or,
+    // when it does not tell, `stillServed` says so).
+    [[noreturn]] static void Fail(const std::string& what, GError* error, const ProbeFn& stillServed = {});
 
 private:
     GMainContext* m_context;

@@ -297,6 +297,48 @@ CEdsSession::CFolder& CEdsSession::Folder(PimKind kind)
     return m_folders[Index(kind)];
 }
 
+bool CEdsSession::StillServed(PimKind kind)
+{
+    EClient* client = m_folders[Index(kind)].client;
+    if (client == nullptr)
+        return false;
+    static constexpr const char* kNoSuchUid = "tarnwel-no-such-item";
+    const std::string what = std::string("Asking whether the data server still serves ") + FolderName(kind);
+    GObject* found = nullptr;
+    try {
+        m_loop.Call(
+            what,
+            [client](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
+                if (E_IS_BOOK_CLIENT(client))
+                    e_book_client_get_contact(E_BOOK_CLIENT(client), kNoSuchUid, cancel, done, data);
+                else
+                    e_cal_client_get_object(E_CAL_CLIENT(client), kNoSuchUid, nullptr, cancel, done, data);
+            },
+            [client, &found](GAsyncResult* result, GError** error) {
+                GError* own = nullptr;
+                if (E_IS_BOOK_CLIENT(client)) {
+                    EContact* contact = nullptr;
+                    const bool finished =
+                        e_book_client_get_contact_finish(E_BOOK_CLIENT(client), result, &contact, &own);
+                    found = G_OBJECT(contact);
+                    return IgnoreNotFound(finished, own, error);
+                }
+                ICalComponent* component = nullptr;
+                const bool finished = e_cal_client_get_object_finish(E_CAL_CLIENT(client), result, &component, &own);
+                found = G_OBJECT(component);
+                return IgnoreNotFound(finished, own, error);
+            });
+    } catch (const CComError& error) {
+        if (error.Code() == com_codes::kAbort)
+            throw;
+        // Any answer of the data server, a refusal too, says it is there.
+        return !error.IsUnreachable();
+    }
+    if (found != nullptr)
+        g_object_unref(found);
+    return true;
+}
+
 std::string CEdsSession::StoreId(PimKind kind)
 {
     // The marker of each source lies in the user's data folder, a line
@@ -355,7 +397,8 @@ std::vector<CEdsObject> CEdsSession::ListAll(PimKind kind)
             },
             [client, &contacts](GAsyncResult* result, GError** error) {
                 return e_book_client_get_contacts_finish(E_BOOK_CLIENT(client), result, &contacts, error) != FALSE;
-            });
+            },
+            StillServedProbe(kind));
         std::vector<EContact*> cards;
         for (GSList* at = contacts; at != nullptr; at = at->next)
             cards.push_back(E_CONTACT(at->data));
@@ -382,7 +425,8 @@ std::vector<CEdsObject> CEdsSession::ListAll(PimKind kind)
         },
         [client, &components](GAsyncResult* result, GError** error) {
             return e_cal_client_get_object_list_finish(E_CAL_CLIENT(client), result, &components, error) != FALSE;
-        });
+        },
+        StillServedProbe(kind));
     objects.reserve(g_slist_length(components));
     const ICalComponentKind wanted = kind == PimKind::task ? I_CAL_VTODO_COMPONENT : I_CAL_VEVENT_COMPONENT;
     for (GSList* at = components; at != nullptr; at = at->next) {
@@ -437,7 +481,8 @@ std::optional<CEdsObject> CEdsSession::Get(PimKind kind, const std::string& uid,
                 GError* own = nullptr;
                 return IgnoreNotFound(e_book_client_get_contact_finish(E_BOOK_CLIENT(client), result, &contact, &own),
                                       own, error);
-            });
+            },
+            StillServedProbe(kind));
         if (contact == nullptr)
             return std::nullopt;
         gchar* vcard = e_vcard_to_string(E_VCARD(contact), EVC_FORMAT_VCARD_30);
@@ -457,7 +502,8 @@ std::optional<CEdsObject> CEdsSession::Get(PimKind kind, const std::string& uid,
             GError* own = nullptr;
             return IgnoreNotFound(e_cal_client_get_object_finish(E_CAL_CLIENT(client), result, &component, &own), own,
                                   error);
-        });
+        },
+        StillServedProbe(kind));
     if (component == nullptr)
         return std::nullopt;
     // A series with detached instances comes as a VCALENDAR of them all:
@@ -634,7 +680,8 @@ void CEdsSession::SendCreates(PimKind kind, const std::vector<CEdsObject>& objec
             },
             [client, &uids](GAsyncResult* result, GError** error) {
                 return e_book_client_add_contacts_finish(E_BOOK_CLIENT(client), result, &uids, error) != FALSE;
-            });
+            },
+            StillServedProbe(kind));
         // The address book keeps the UIDs it is given; one that made its own
         // would break the entry ids already handed out.
         std::size_t at = 0;
@@ -657,7 +704,8 @@ void CEdsSession::SendCreates(PimKind kind, const std::vector<CEdsObject>& objec
         },
         [client, &uids](GAsyncResult* result, GError** error) {
             return e_cal_client_create_objects_finish(E_CAL_CLIENT(client), result, &uids, error) != FALSE;
-        });
+        },
+        StillServedProbe(kind));
 }
 
 void CEdsSession::SendModifies(PimKind kind, const std::vector<CEdsObject>& objects)
@@ -677,7 +725,8 @@ void CEdsSession::SendModifies(PimKind kind, const std::vector<CEdsObject>& obje
             [client, &failure](GAsyncResult* result, GError** error) {
                 return KeepNotFound(e_book_client_modify_contacts_finish(E_BOOK_CLIENT(client), result, &failure),
                                     failure, error);
-            });
+            },
+            StillServedProbe(kind));
     } else {
         // Detached instances change alone, everything else as a whole series.
         std::vector<CEdsObject> series, instances;
@@ -698,7 +747,8 @@ void CEdsSession::SendModifies(PimKind kind, const std::vector<CEdsObject>& obje
                 [client, &failure](GAsyncResult* result, GError** error) {
                     return KeepNotFound(e_cal_client_modify_objects_finish(E_CAL_CLIENT(client), result, &failure),
                                         failure, error);
-                });
+                },
+                StillServedProbe(kind));
         }
     }
     if (failure == nullptr)
@@ -713,7 +763,8 @@ void CEdsSession::SendModifies(PimKind kind, const std::vector<CEdsObject>& obje
         try {
             SendModifies(kind, {object});
         } catch (const CComError& error) {
-            if (error.Code() == com_codes::kFail && !Get(kind, object.uid, object.rid).has_value())
+            if (error.Code() == com_codes::kFail && !error.IsUnreachable() &&
+                !Get(kind, object.uid, object.rid).has_value())
                 continue;  // gone: nothing left to save
             throw;
         }
@@ -739,7 +790,8 @@ void CEdsSession::SendRemoves(PimKind kind, const std::vector<CEdsObject>& objec
             [client, &failure](GAsyncResult* result, GError** error) {
                 return KeepNotFound(e_book_client_remove_contacts_finish(E_BOOK_CLIENT(client), result, &failure),
                                     failure, error);
-            });
+            },
+            StillServedProbe(kind));
     } else {
         std::vector<CEdsObject> series, instances;
         for (const CEdsObject& object : objects)
@@ -762,7 +814,8 @@ void CEdsSession::SendRemoves(PimKind kind, const std::vector<CEdsObject>& objec
                 [client, &failure](GAsyncResult* result, GError** error) {
                     return KeepNotFound(e_cal_client_remove_objects_finish(E_CAL_CLIENT(client), result, &failure),
                                         failure, error);
-                });
+                },
+                StillServedProbe(kind));
         }
     }
     if (failure == nullptr)

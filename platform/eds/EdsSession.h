@@ -101,6 +101,14 @@ private:
     };
 
     CFolder& Folder(PimKind kind);
+    // Whether the kind's folder is still answered: a read of an item that
+    // does not exist, whose "not found" says that the data server is there.
+    // Raises only for a stop.
+    bool StillServed(PimKind kind);
+    CEdsLoop::ProbeFn StillServedProbe(PimKind kind)
+    {
+        return [this, kind] { return StillServed(kind); };
+    }
     void SendCreates(PimKind kind, const std::vector<CEdsObject>& objects);
     void SendModifies(PimKind kind, const std::vector<CEdsObject>& objects);
     void SendRemoves(PimKind kind, const std::vector<CEdsObject>& objects);

@@ -15,6 +15,7 @@
 #include "tests/engine/StoreFixture.h"
 #include "tests/support/ReferenceServer.h"
 #include "tests/support/SilentProgressSink.h"
+#include "resources/StringTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@
 #include <unistd.h>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <tuple>
 
 namespace tarnwel {
 namespace {
@@ -202,6 +205,74 @@ TEST_F(DataServerReplicationTest, StopEndsAWaitForADataServerThatDoesNotAnswer)
     test::CDesktopProgram desktop;
     EXPECT_EQ(Lines(desktop.CalendarText(), "SUMMARY"), std::vector<std::string>{"SUMMARY:Planung"});
     EXPECT_EQ(ServerAppointments().size(), 1u);
+}
+
+// Kills a factory of the data server when a kind's run reaches an item of
+// ADD-TO-OUTLOOK: the status text of that item.
+class CFactoryKiller : public test::CSilentProgressSink {
+public:
+    void ShowStatusCount(int id, int index, int) override
+    {
+        for (const auto& [text, at, prefix] : m_kills)
+            if (id == text && index == at)
+                test::CPrivateDataServer::Get().SignalPrograms(prefix, SIGKILL);
+    }
+    std::vector<std::tuple<int, int, std::string>> m_kills;
+};
+
+// The calendar factory and the address-book factory end part-way through a
+// first run: one box for each of the two kinds, which count as failed; the
+// pairs of the batches already written are kept, and the next runs leave
+// every item once on each side.
+TEST_F(DataServerReplicationTest, AFactoryThatEndsDuringARunIsOneFailureOfItsKind)
+{
+    constexpr int kItems = 600;
+    std::string appointments, addresses;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string n = std::to_string(i);
+        appointments += std::string(i ? "," : "") + R"({"id": "A)" + n + R"(", "description": "Termin )" + n +
+                        R"(", "start": "2026-12-01 10:00:00", "end": "2026-12-01 11:00:00"})";
+        addresses += std::string(i ? "," : "") + R"({"id": "ADR)" + n + R"(", "company": "Firma )" + n +
+                     R"(", "contacts": [{"id": "C)" + n + R"(", "firstName": "Anna", "lastName": "Berg )" + n +
+                     R"("}]})";
+    }
+    Serve(R"("appointments": [)" + appointments + R"(], "addresses": [)" + addresses + "]");
+
+    CReplicationSettings settings;
+    settings.SetDefaults();
+    settings.serverUrl = m_server->Url();
+    settings.userName = "user";
+    settings.password = "vezi";
+    settings.all = 1;
+    settings.replicateTasks = 0;
+    CFactoryKiller sink;
+    // In the second batch of each kind: the first one is written by then.
+    sink.m_kills = {{string_id::kAppointmentsAddToOutlookRecord, 550, "evolution-calen"},
+                    {string_id::kContactsAddToOutlookRecord, 550, "evolution-addre"}};
+    {
+        CReplicationJob job(settings, sink, m_dir.Path("TarnwelClient.ini"));
+        ASSERT_TRUE(job.Start(nullptr, 0));
+        job.Join();
+        EXPECT_TRUE(job.KindFailed());
+    }
+    const std::string stopped = LoadResourceText(string_id::kLocalStoreStopped);
+    EXPECT_EQ(m_boxes, std::vector<std::string>(2, stopped));
+    EXPECT_GE(LineCount(m_dir.Path("maps_appo.ids")), 500u);
+    EXPECT_GE(LineCount(m_dir.Path("maps_cont.ids")), 500u);
+
+    // The data server starts again at the next call; two runs later every
+    // item stands once on each side.
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(m_boxes.size(), 2u);
+    test::CDesktopProgram desktop;
+    const auto uids = Lines(desktop.CalendarText(), "UID");
+    EXPECT_EQ(uids.size(), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
+    EXPECT_EQ(Lines(desktop.ContactsText(), "UID").size(), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(ServerAppointments().size(), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(LineCount(m_dir.Path("maps_appo.ids")), static_cast<std::size_t>(kItems));
+    EXPECT_EQ(LineCount(m_dir.Path("maps_cont.ids")), static_cast<std::size_t>(kItems));
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace tarnwel {
@@ -349,6 +351,72 @@ TEST_F(DataServerStoreTest, ADataServerThatDoesNotAnswerOrEndsGivesAFailureAndSt
     const std::int32_t code = test::ComErrorCode([&] { patient.Find(kWholeFolder); });
     EXPECT_TRUE(code == com_codes::kFail || code == com_codes::kTimeout) << code;
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+}
+
+// A factory that ended fails every later call of the folders it served as
+// unreachable, read or write, in a batch or not; an item's own failure while
+// the data server answers stays the item's.
+TEST_F(DataServerStoreTest, AFactoryThatEndedIsUnreachableAndAnItemsOwnFailureIsNot)
+{
+    const CNameSpace nameSpace = OpenNameSpace();
+    const CItems calendar = nameSpace.GetDefaultFolder(default_folders::kCalendar).GetItems();
+    const CItems contacts = nameSpace.GetDefaultFolder(default_folders::kContacts).GetItems();
+    const CAppointmentItem meeting(calendar.Add("IPM.Appointment.DRAVAppointment"));
+    meeting.SetSubject("Planung");
+    meeting.SetStart(COleDate::FromFields(2024, 5, 1, 10, 0));
+    meeting.SetEnd(COleDate::FromFields(2024, 5, 1, 11, 0));
+    meeting.Save();
+    const CContactItem anna(contacts.Add("IPM.Contact.DRAVContact"));
+    anna.SetLastName("Berg");
+    anna.Save();
+
+    // Saved after another program removed it: the item's own failure.
+    const CAppointmentItem gone(calendar.Add("IPM.Appointment.DRAVAppointment"));
+    gone.SetSubject("Weg");
+    gone.SetStart(COleDate::FromFields(2024, 5, 2, 10, 0));
+    gone.SetEnd(COleDate::FromFields(2024, 5, 2, 11, 0));
+    gone.Save();
+    OpenNameSpace().GetItemFromID(gone.GetEntryID()).Delete();
+    gone.SetSubject("Weg verlegt");
+    try {
+        gone.Save();
+        ADD_FAILURE() << "the save of a removed item succeeded";
+    } catch (const CComError& error) {
+        EXPECT_EQ(error.Code(), com_codes::kFail);
+        EXPECT_FALSE(error.IsUnreachable()) << error.what();
+    }
+
+    ASSERT_FALSE(test::CPrivateDataServer::Get().SignalPrograms("evolution-calen", SIGKILL).empty());
+    ASSERT_FALSE(test::CPrivateDataServer::Get().SignalPrograms("evolution-addre", SIGKILL).empty());
+    const auto unreachable = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const CComError& error) {
+            return error.IsUnreachable();
+        }
+        return false;
+    };
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"a scan of the calendar", [&] { calendar.Find(kWholeFolder); }},
+        {"a scan of the address book", [&] { contacts.Find(kWholeFolder); }},
+        {"a save",
+         [&] {
+             meeting.SetSubject("Planung verlegt");
+             meeting.Save();
+         }},
+        {"a look-up", [&] { nameSpace.GetItemFromID(anna.GetEntryID()); }},
+        {"a delete", [&] { anna.Delete(); }},
+        {"the commit of a batch",
+         [&] {
+             nameSpace.BeginBatch();
+             const CContactItem bernd(contacts.Add("IPM.Contact.DRAVContact"));
+             bernd.SetLastName("Stein");
+             bernd.Save();
+             nameSpace.CommitBatch();
+         }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_TRUE(unreachable(call)) << name;
 }
 
 } // namespace

@@ -171,10 +171,15 @@ TEST_F(ReplicateStoreChoiceTest, MappingFilesOfTheOtherStoreChangeNothingAndSayS
         const char* name;
         std::string firstStore;   // environment of the first run
         std::string secondStore;  // of the second
+        bool dataServerGone;      // the pairs are the data server's, which the second run does not reach
     };
+    const std::string noBus = m_dir.Path("no-bus");
+    std::filesystem::create_directories(noBus);
     const CCase cases[] = {
-        {"file store, then data server", "TARNWEL_PIMSTORE=" + ShellQuote(fileStore), ""},
-        {"data server, then file store", "", "TARNWEL_PIMSTORE=" + ShellQuote(fileStore)},
+        {"file store, then data server", "TARNWEL_PIMSTORE=" + ShellQuote(fileStore), "", false},
+        {"data server, then file store", "", "TARNWEL_PIMSTORE=" + ShellQuote(fileStore), true},
+        {"data server, then a session without it", "",
+         "-u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + ShellQuote(noBus), true},
     };
     for (const CCase& one : cases) {
         SCOPED_TRACE(one.name);
@@ -194,6 +199,12 @@ TEST_F(ReplicateStoreChoiceTest, MappingFilesOfTheOtherStoreChangeNothingAndSayS
         EXPECT_EQ(second.exitCode, 3) << second.output << second.errors;
         EXPECT_THAT(second.output, HasSubstr("Die Zuordnungsdatei"));
         EXPECT_THAT(second.output, HasSubstr("diese Art nicht repliziert"));
+        if (one.dataServerGone) {
+            // Said as it is: the data server cannot be reached, not a file missing.
+            EXPECT_THAT(second.output, HasSubstr("gehört zum Datenserver des Desktops (eds:"));
+            EXPECT_THAT(second.output, HasSubstr("der in dieser Sitzung nicht erreichbar ist"));
+            EXPECT_THAT(second.output, Not(HasSubstr("fehlt")));
+        }
         // Neither side changed.
         EXPECT_EQ(Lines(desktop.CalendarText(), "UID"), Lines(calendarBefore, "UID"));
         EXPECT_EQ(std::filesystem::exists(fileStore), fileStoreBefore);

@@ -6,6 +6,7 @@
 #include "engine/CConflictDialog.h"
 #include "resources/StringTable.h"
 #include "tests/engine/RunWorld.h"
+#include "tests/support/FadingStore.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -703,6 +704,83 @@ TYPED_TEST(ReplicationRunTest, WithoutAMappingFileNothingIsReplicated)
     EXPECT_EQ(w.Contents(w.OutlookLines()), std::vector<std::string>{this->Line("Aus Outlook", "")});
     EXPECT_EQ(w.Contents(w.ServerLines()), std::vector<std::string>{this->Line("Vom Server", "")});
     EXPECT_EQ(w.sink.StatusTexts().back(), std::to_string(TypeParam::kEndText));
+}
+
+// A local store that stops answering part-way (the desktop's data server
+// whose factory ended) ends the kind with one box that says so, not a box per
+// item; the pairs of the batches it took are kept, and once it is back the
+// next run leaves each item once on each side.
+TYPED_TEST(ReplicationRunTest, ALocalStoreThatStopsAnsweringEndsTheKindWithOneBox)
+{
+    struct Case {
+        const char* name;
+        const char* member;
+        int count;  // the call that fails, counted from the run's start
+        bool afterCall;
+        std::size_t pairsKept;  // at least
+    } cases[] = {
+        // The read batch is committed first, then the first 500 new items.
+        {"a write in the second batch", "Save", 550, false, 500},
+        {"the commit of the second batch", "CommitBatch", 3, false, 500},
+        {"a commit whose answer was lost", "CommitBatch", 3, true, 500},
+        {"the first commit", "CommitBatch", 2, false, 0},
+    };
+    constexpr int kItems = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typename TestFixture::World w;
+        for (int i = 0; i < kItems; ++i)
+            w.ServerItem({"S" + std::to_string(i), "Termin " + std::to_string(i)});
+        test::CFadingStore store([path = w.Directory().Path("store.db")] { return OpenPimStore(path); });
+        const CScopedProgIdRegistration fading{store.Factory()};
+        store.FadeAt(c.member, c.count, c.afterCall);
+        w.Run();
+
+        ASSERT_EQ(w.BoxTexts(), std::vector<std::string>{LoadResourceText(string_id::kLocalStoreStopped)});
+        EXPECT_EQ(w.ui.MessageBoxes()[0].icon, MessageBoxIcon::stop);
+        EXPECT_TRUE(w.lastRunFailed);
+        EXPECT_GE(w.Mapping().size(), c.pairsKept);
+        EXPECT_LT(w.Mapping().size(), static_cast<std::size_t>(kItems));
+        // A commit whose answer was lost leaves its new pairs to the next run.
+        std::string journal;
+        const bool pending =
+            ReadFileBytes(w.MappingFileName() + std::string(".journal"), journal) == FileReadResult::ok &&
+            journal.find("pending ") != std::string::npos;
+        EXPECT_EQ(pending, std::string(c.member) == "CommitBatch");
+
+        store.Revive();
+        w.Run();
+        EXPECT_THAT(w.BoxTexts(), ElementsAre(LoadResourceText(string_id::kLocalStoreStopped)));
+        EXPECT_FALSE(w.lastRunFailed);
+        EXPECT_EQ(w.OutlookLines().size(), static_cast<std::size_t>(kItems));
+        EXPECT_EQ(w.ServerLines().size(), static_cast<std::size_t>(kItems));
+        w.ExpectInStep();
+    }
+}
+
+// A stop that ends a wait for the local store ends the kind as a stop
+// between items does: no box, not failed, the pairs saved, the session closed.
+TYPED_TEST(ReplicationRunTest, AStopDuringAWaitForTheLocalStoreEndsTheKindWithoutABox)
+{
+    auto& w = this->w;
+    for (int i = 0; i < 600; ++i)
+        w.ServerItem({"S" + std::to_string(i), "Termin " + std::to_string(i)});
+    test::CFadingStore store([path = w.Directory().Path("store.db")] { return OpenPimStore(path); });
+    const CScopedProgIdRegistration fading{store.Factory()};
+    store.FadeAt("CommitBatch", 3, true, CComError(com_codes::kAbort, "stopped"), [&w] { w.RequestAbort(); });
+    w.Run();
+
+    EXPECT_THAT(w.ui.MessageBoxes(), IsEmpty());
+    EXPECT_FALSE(w.lastRunFailed);
+    EXPECT_THAT(w.trace, Contains(HasSubstr("Stopped during a wait for the local store")));
+    EXPECT_GE(w.Mapping().size(), 500u);
+    EXPECT_FALSE(w.SessionOpen());
+
+    store.Revive();
+    w.Run();
+    EXPECT_THAT(w.ui.MessageBoxes(), IsEmpty());
+    EXPECT_EQ(w.OutlookLines().size(), 600u);
+    w.ExpectInStep();
 }
 
 } // namespace
