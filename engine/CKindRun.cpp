@@ -27,11 +27,12 @@ bool IsSame(const Record& server, const Record& outlook)
     return (server.*Kind::kIsSame)(outlook);
 }
 
-// A key that the same records share: their trimmed sameness field.
+// A key that the same records share: their sameness field as the
+// sameness test compares it.
 template <typename Kind, typename Record>
 std::string SamenessKey(const Record& record)
 {
-    return TrimText(record.*Kind::kSamenessField);
+    return SentTrimmed(record.*Kind::kSamenessField);
 }
 
 } // namespace
@@ -255,6 +256,7 @@ void CKindRun<Kind>::Fetch()
     if (!m_replicator.AbortRequested()) {
         fetched = FetchServerRecords(std::move(changedIds));
         CrashPoint("getItems answered");
+        PassOverRepeatedServerIds();
     }
     m_sink.OnServerItemsFetched(fetched);
     m_sink.OnStepDone();
@@ -295,6 +297,35 @@ void CKindRun<Kind>::ReportDroppedPairs(std::size_t ambiguousServerIds)
                                "seitdem geänderte können doppelt erscheinen.");
 }
 
+template <typename Kind>
+void CKindRun<Kind>::PassOverRepeatedServerIds()
+{
+    // The ids point into the records, which stay where they are until the
+    // server pass.
+    std::unordered_map<std::string_view, bool> met;  // id -> met again
+    met.reserve(m_serverRecords.size());
+    std::size_t repeatedIds = 0;
+    for (std::size_t i = 0; i < m_serverRecords.size(); ++i) {
+        const std::string& id = m_serverRecords[i].id_tarnwel;
+        const auto [entry, first] = met.try_emplace(id, false);
+        if (first)
+            continue;
+        if (m_repeated.empty())
+            m_repeated.assign(m_serverRecords.size(), false);
+        m_repeated[i] = true;
+        if (!entry->second) {
+            entry->second = true;
+            ++repeatedIds;
+            m_replicator.Log("--x-- The server gave the item " + id +
+                             " more than once in one reply; only the first is replicated");
+        }
+    }
+    if (repeatedIds > 0)
+        m_sink.ShowNotice("Der Server lieferte " +
+                          (repeatedIds == 1 ? std::string("einen Eintrag") : std::to_string(repeatedIds) + " Einträge") +
+                          " mehrfach; jeweils nur der erste wurde abgeglichen.");
+}
+
 // --- Server pass -------------------------------------------------------------------
 
 template <typename Kind>
@@ -307,7 +338,8 @@ void CKindRun<Kind>::ServerPass()
         prefetch.Before(static_cast<std::size_t>(i));
         m_sink.OnItemTick();
         ShowServerRecordProgress(i, total);
-        ClassifyServerRecord(m_serverRecords[static_cast<std::size_t>(i)]);
+        if (!IsRepeated(static_cast<std::size_t>(i)))
+            ClassifyServerRecord(m_serverRecords[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -417,7 +449,7 @@ void CKindRun<Kind>::PrepareUnpaired(const Record& first)
     const CMappingTable& tables = m_store->GetMappings();
     for (std::size_t i = static_cast<std::size_t>(&first - records); i < m_serverRecords.size(); ++i) {
         const Record& server = m_serverRecords[i];
-        if (server.id_client.empty() || server.id_client == kNoId)
+        if (IsRepeated(i) || server.id_client.empty() || server.id_client == kNoId)
             continue;
         Record* named = m_store->FindByEntryId(server.id_client);
         if (!named || named->id_tarnwel != kNoId || m_sentFrom.contains(named))

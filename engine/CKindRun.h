@@ -159,6 +159,13 @@ protected:
     // up twice, so the user must hear of it.
     void ReportDroppedPairs(std::size_t ambiguousServerIds);
 
+    // Marks each server record whose server id an earlier record of the same
+    // reply has (a faulty server, one that gives a row per participant): it
+    // is passed over, so that no item is added or written twice. Each such
+    // id is traced, and the user hears once how many there were.
+    void PassOverRepeatedServerIds();
+    bool IsRepeated(std::size_t index) const { return !m_repeated.empty() && m_repeated[index]; }
+
     // Classifies each server record into the queues while the abort flag is
     // clear; nothing changes on either side.
     void ServerPass();
@@ -276,6 +283,7 @@ protected:
     std::unique_ptr<Store> m_store;
     std::string m_since;
     Array m_serverRecords;
+    std::vector<bool> m_repeated;  // by place in m_serverRecords: passed over; empty when none is
     CMovedRecords<Record> m_moved;           // the server records moved to m_addToOutlook
     std::vector<const Record*> m_processed;  // the store's records of the Outlook partners met in the server pass
     CRequestedIds m_requested;               // the server ids sent with getItems

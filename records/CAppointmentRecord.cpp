@@ -51,9 +51,9 @@ std::string CAppointmentRecord::GetDifferences(const CItemRecord& other) const
     const auto& server = dynamic_cast<const CAppointmentRecord&>(other);
     std::string text =
         LoadResourceText(kAppointmentDifferencesStart) + description + LoadResourceText(kDifferencesHeadingEnd);
-    text += FormatDifference(TrimText(description) != TrimText(server.description),
+    text += FormatDifference(!IsSameTrimmed(description, server.description),
                              LoadResourceText(kAppointmentDescriptionLabel), description, server.description, false);
-    text += FormatDifference(TrimText(location) != TrimText(server.location), LoadResourceText(kLocationLabel),
+    text += FormatDifference(!IsSameTrimmed(location, server.location), LoadResourceText(kLocationLabel),
                              location, server.location, false);
 
     const std::string startsOn = LoadResourceText(kStartsOnLabel) + " : ";
@@ -81,7 +81,7 @@ std::string CAppointmentRecord::GetDifferences(const CItemRecord& other) const
                                  start.FormatLocaleDate(), server.start.FormatLocaleDate(), false);
     }
 
-    text += FormatDifference(NormalizeText(comment) != NormalizeText(server.comment),
+    text += FormatDifference(!IsSameNormalized(comment, server.comment),
                              LoadResourceText(kAppointmentCommentLabel), comment, server.comment, true);
     return text;
 }

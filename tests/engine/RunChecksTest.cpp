@@ -1,0 +1,139 @@
+// Whole runs against what a careful user meets: a reply that gives an item
+// twice, local texts that the server cannot hold as they are, edits made while
+// a run works, and a mapping file that was lost while items were edited.
+
+#include "tests/engine/ContactWorld.h"
+#include "tests/engine/RunWorld.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace tarnwel {
+namespace {
+
+using test::CAppointmentSide;
+using test::CContactWorld;
+using test::COutlookContact;
+using test::CRunWorld;
+using test::CServerCompany;
+using test::CServerItem;
+using test::CServerPerson;
+using test::CTaskSide;
+using test::EveryItemTwice;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kLongAgo = "2020-01-01 00:00:00";
+
+template <typename Side>
+class RunChecksTest : public ::testing::Test {
+protected:
+    static constexpr bool kTasks = std::is_same_v<Side, CTaskSide>;
+    static constexpr const char* kItemTag = kTasks ? "Task" : "Appointment";
+
+    static std::string Line(const std::string& title, const std::string& detail)
+    {
+        return Side::Line(Side::Make(title, detail, 0)) + "|Keine Teilnehmer";
+    }
+    // The notices of the last run.
+    Texts Notices() const
+    {
+        Texts notices;
+        for (const std::string& entry : w.sink.Calls())
+            if (entry.starts_with("ShowNotice "))
+                notices.push_back(entry);
+        return notices;
+    }
+    // The item elements of the last run's putItems.
+    int PutItems() const
+    {
+        int count = 0;
+        for (const std::string& envelope : w.Requests("putItems"))
+            for (auto at = envelope.find(std::string("<") + kItemTag + ">"); at != std::string::npos;
+                 at = envelope.find(std::string("<") + kItemTag + ">", at + 1))
+                ++count;
+        return count;
+    }
+
+    CRunWorld<Side> w;
+};
+
+using Sides = ::testing::Types<CAppointmentSide, CTaskSide>;
+TYPED_TEST_SUITE(RunChecksTest, Sides);
+
+TYPED_TEST(RunChecksTest, AnItemTheReplyGivesTwiceIsReplicatedOnce)
+{
+    auto& w = this->w;
+    // A new server item, a changed pair the server wins, and one that
+    // Outlook wins.
+    w.ServerItem(CServerItem("S1", "Neu", "vom Server", kLongAgo));
+    w.Pair(CServerItem("S2", "Zwei", "Server", "2099-01-01 00:00:00"), "Outlook");
+    w.Pair(CServerItem("S3", "Drei", "Server", kLongAgo), "Outlook");
+    TypeParam::Rules(w.settings).ovrAction = 2;
+    w.replyFilter = EveryItemTwice(this->kItemTag);
+    w.Run();
+
+    EXPECT_EQ(this->PutItems(), 1);
+    const Texts expected{this->Line("Drei", "Outlook"), this->Line("Neu", "vom Server"),
+                         this->Line("Zwei", "Server")};
+    EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
+    EXPECT_EQ(w.Contents(w.ServerLines()), expected);
+    w.ExpectInStep();
+    // Told once, for the three ids.
+    ASSERT_EQ(this->Notices().size(), 1u);
+    EXPECT_THAT(this->Notices()[0], HasSubstr("3 Einträge mehrfach"));
+    EXPECT_EQ(std::count_if(w.trace.begin(), w.trace.end(),
+                            [](const std::string& line) { return line.find("S1 more than once") != std::string::npos; }),
+              1);
+
+    w.ExpectNextRunChangesNothing();
+    EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
+}
+
+TYPED_TEST(RunChecksTest, ALocalTextTheServerCannotHoldAsItIsIsSentOnceThenStaysQuiet)
+{
+    auto& w = this->w;
+    const std::string entryId = w.Pair(CServerItem("S1", "Titel", "alt", kLongAgo), "alt");
+    TypeParam::Rules(w.settings).ovrAction = 1;  // Outlook wins
+    // A control character, U+FFFE, a byte that is no UTF-8 and a lone CR:
+    // the server holds the text without the first two, with U+FFFD for the
+    // byte and a line feed for the CR.
+    w.EditOutlookItem(entryId, "Titel\x01", "neu\x02 Text\xef\xbf\xbe\rZeile \xff");
+    w.Run();
+    EXPECT_EQ(this->PutItems(), 1);
+    EXPECT_EQ(w.ServerLines().at("S1"), this->Line("Titel", "neu Text\nZeile \xef\xbf\xbd"));
+
+    w.Run();
+    EXPECT_EQ(this->PutItems(), 0);
+    EXPECT_THAT(w.ui.Dialogs(), IsEmpty());
+}
+
+TEST(ContactRunChecksTest, AContactTheReplyGivesTwiceIsReplicatedOnceWithoutANewCompany)
+{
+    CContactWorld w;
+    w.Company({"ADR1", "Alpha GmbH", "Köln", kLongAgo});
+    w.ServerContact({"C1", "ADR1", "Anna Berg", "anna@alpha.de", kLongAgo});
+    // Bert changed in Outlook, Outlook wins: one putItems entry.
+    w.Pair({"C2", "ADR1", "Bert Kunz", "bert@alpha.de", kLongAgo},
+           {"Bert Kunz", "bert@kunz.de", "Alpha GmbH", "Köln"});
+    w.settings.contactRules.ovrAction = 1;
+    w.replyFilter = EveryItemTwice("contact");
+    w.Run();
+
+    const Texts expected{CContactWorld::Line({"Anna Berg", "anna@alpha.de", "Alpha GmbH", "Köln"}),
+                         CContactWorld::Line({"Bert Kunz", "bert@kunz.de", "Alpha GmbH", "Köln"})};
+    EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
+    EXPECT_EQ(w.Contents(w.ServerLines()), expected);
+    EXPECT_EQ(w.Contents(w.Addresses()), Texts{"Alpha GmbH|Köln"});
+    EXPECT_THAT(w.ui.Dialogs(), IsEmpty());
+    w.ExpectInStep();
+    w.ExpectNextRunChangesNothing();
+}
+
+} // namespace
+} // namespace tarnwel
