@@ -268,15 +268,32 @@ template <typename Kind>
 void CItemStore<Kind>::UpdateItem(Record& record)
 {
     BuildItemCache();
-    if (SlotOf(record.id_client) == CIdIndex::kNone)
+    const std::uint32_t slot = SlotOf(record.id_client);
+    if (slot == CIdIndex::kNone)
         return;
     const COutlookItem item = GetItemFromID(record.id_client);
+    if (!IsAsRead(slot, item)) {
+        GetMappingFile().Log("Changed in Outlook during the run, not overwritten; left for the next run: " +
+                             record.id_client);
+        return;
+    }
     // The write saves the item itself. A write that fails part-way has told
     // the user and saved nothing: the item keeps its former values whole
     // rather than a mix of both versions, and its pair stays, so the next
     // run compares the two again.
     Kind::Write(record, item);
+    m_writtenAt.insert_or_assign(slot, item.GetLastModificationTime());
     CrashPoint("Outlook item overwritten");
+}
+
+template <typename Kind>
+bool CItemStore<Kind>::IsAsRead(std::uint32_t slot, const COutlookItem& item) const
+{
+    const COleDate now = item.GetLastModificationTime();
+    if (now == m_records[slot].last_updated)
+        return true;
+    const auto written = m_writtenAt.find(slot);
+    return written != m_writtenAt.end() && now == written->second;
 }
 
 template <typename Kind>
@@ -285,7 +302,13 @@ void CItemStore<Kind>::DeleteByEntryId(std::string entryId)
     BuildItemCache();
     const std::uint32_t slot = SlotOf(entryId);
     if (slot != CIdIndex::kNone) {
-        GetItemFromID(entryId).Delete();
+        const COutlookItem item = GetItemFromID(entryId);
+        if (!IsAsRead(slot, item)) {
+            GetMappingFile().Log("Changed in Outlook during the run, not deleted; left for the next run: " +
+                                 entryId);
+            return;
+        }
+        item.Delete();
         m_gone[slot] = true;
         // Kept until the batch is committed: rolled back, the item is there again.
         if (InBatch())

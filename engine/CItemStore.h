@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,11 +100,14 @@ public:
     // the record no entry id, and then nothing is mapped.
     void AddItem(Record& record);
     // Writes the record over the cached item of its `id_client`; an entry id
-    // the cache does not hold changes nothing.
+    // the cache does not hold changes nothing. Nor does an item that was
+    // changed since the store read it (IsAsRead): the user's edit stays, with
+    // its pair, and the next run decides.
     void UpdateItem(Record& record);
     void DeleteItem(const Record& record) { DeleteByEntryId(record.id_client); }
     // Deletes the cached item of the entry id (none when the cache does not
-    // hold it) and forgets the entry id in the caches and the tables.
+    // hold it) and forgets the entry id in the caches and the tables. An item
+    // changed since the store read it (IsAsRead) stays, with its pair.
     // (By value: the id may belong to the cached record that this removes.)
     void DeleteByEntryId(std::string entryId);
 
@@ -149,6 +153,14 @@ private:
 
     void OnBatchEnded(bool committed) override;
 
+    // Whether the item of the cached record in `slot` is still as the store
+    // read it: its LastModificationTime, read again now, is the one of the
+    // read, or the one this store's own last write of it gave it. A run
+    // decides on what it read; an item that the user changed meanwhile (in
+    // the mail program, while the run waited for the server) must not be
+    // overwritten or deleted on the strength of that older state.
+    bool IsAsRead(std::uint32_t slot, const COutlookItem& item) const;
+
     bool m_cacheBuilt = false;
     // The records in the folder's order, each in a slot of its own. The
     // record of an item deleted through the store stays in its slot, marked
@@ -161,6 +173,10 @@ private:
     std::vector<std::uint32_t> m_slotAtPlace;
     std::uint64_t m_placesEra = 0;
     std::vector<std::uint32_t> m_deletedInBatch;  // the slots of the items deleted in the open batch
+    // The LastModificationTime that this store's last write gave the item of
+    // a slot (kept whether or not its batch is committed: IsAsRead accepts
+    // the read's time as well).
+    std::unordered_map<std::uint32_t, COleDate> m_writtenAt;
 };
 
 extern template class CItemStore<CAppointmentStoreKind>;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <type_traits>
 
 namespace tarnwel {
@@ -111,6 +112,38 @@ TYPED_TEST(RunChecksTest, ALocalTextTheServerCannotHoldAsItIsIsSentOnceThenStays
     w.Run();
     EXPECT_EQ(this->PutItems(), 0);
     EXPECT_THAT(w.ui.Dialogs(), IsEmpty());
+}
+
+TYPED_TEST(RunChecksTest, AnEditMadeWhileTheRunWaitsForTheServerIsNeitherOverwrittenNorDeleted)
+{
+    auto& w = this->w;
+    CKindRules& rules = TypeParam::Rules(w.settings);
+    rules.ovrAction = 2;        // the older side loses
+    rules.twDeletedAction = 0;  // a pair deleted on the server is removed from Outlook
+    // The server's edit is newer than the Outlook item as the run reads it,
+    // older than the user's edit made while the run waits for getItems.
+    const std::string edited = w.Pair(CServerItem("S1", "Eins", "Server", "2021-01-01 00:00:00"), "alt");
+    w.BackDateOutlookItem(edited, COleDate::FromFields(2020, 1, 1));
+    const std::string gone = w.PairWithDeletedServerItem("S9", "Weg", "alt");
+    w.BackDateOutlookItem(gone, COleDate::FromFields(2020, 1, 1));
+    w.sink.OnStatus = [&](int id) {
+        if (id == 229) {
+            w.EditOutlookItem(edited, "Eins", "Nutzer");
+            w.EditOutlookItem(gone, "Weg", "Nutzer");
+        }
+    };
+    w.Run();
+    w.sink.OnStatus = nullptr;
+
+    // Both edits stay, each with its pair; the next run decides.
+    EXPECT_EQ(w.Contents(w.OutlookLines()), (Texts{this->Line("Eins", "Nutzer"), this->Line("Weg", "Nutzer")}));
+    EXPECT_EQ(w.Contents(w.ServerLines()), Texts{this->Line("Eins", "Server")});
+    EXPECT_EQ(w.Mapping(), (std::map<std::string, std::string>{{edited, "S1"}, {gone, "S9"}}));
+
+    // The user's edit is the newer one: it reaches the server.
+    w.Run();
+    EXPECT_EQ(w.ServerLines().at("S1"), this->Line("Eins", "Nutzer"));
+    EXPECT_EQ(w.OutlookLines().at(edited), this->Line("Eins", "Nutzer"));
 }
 
 TEST(ContactRunChecksTest, AContactTheReplyGivesTwiceIsReplicatedOnceWithoutANewCompany)
