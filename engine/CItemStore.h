@@ -52,6 +52,13 @@ struct CTaskStoreKind {
     static void Write(Record& record, const COutlookItem& item) { record.WriteTaskItem(CTaskItem(item)); }
 };
 
+// The user property of the own forms in which an item carries the server id
+// it is paired with (CItemRecord::pairedServerId). The store writes it with
+// every item it adds from the server and whenever it writes or marks a paired
+// item: a mapping file that is lost or damaged then costs no pair of an item
+// that the server returns, whichever side was edited.
+inline constexpr const char* kPairedServerIdProperty = "TarnwelServerID";
+
 template <typename Kind>
 class CItemStore : public COutlookStore {
 public:
@@ -77,6 +84,10 @@ public:
     // The server ids of the usable own-class items changed after the since
     // date that have a mapping.
     CStringArray GetChangedServerIds(std::string_view since);
+    // The server ids that the usable own-class items without a pair changed
+    // after the since date carry (kPairedServerIdProperty), where no item is
+    // paired with that id: pairs a lost mapping file took away.
+    CStringArray GetChangedCarriedServerIds(std::string_view since);
     // The same as the places of those ids in the tables (GetMappings().IdAt
     // gives each id), valid until the tables change their era.
     std::vector<std::uint32_t> GetChangedServerPlaces(std::string_view since);
@@ -105,6 +116,10 @@ public:
     // its pair, and the next run decides.
     void UpdateItem(Record& record);
     void DeleteItem(const Record& record) { DeleteByEntryId(record.id_client); }
+    // Writes the server id that the entry id is paired with into the cached
+    // item's user property (kPairedServerIdProperty), unless it carries that
+    // one already or was changed since the store read it (IsAsRead).
+    void MarkPaired(const std::string& entryId);
     // Deletes the cached item of the entry id (none when the cache does not
     // hold it) and forgets the entry id in the caches and the tables. An item
     // changed since the store read it (IsAsRead) stays, with its pair.
@@ -125,6 +140,19 @@ public:
         BuildItemCache();
         for (std::size_t slot = 0; slot < m_records.size(); ++slot)
             if (!m_gone[slot] && m_records[slot].id_tarnwel == kNoId)
+                visit(m_records[slot]);
+    }
+
+    // Calls `visit(record)` for every cached record that carries a server id
+    // other than the one it is paired with (kPairedServerIdProperty; a
+    // record without a pair carries another one whenever it carries one).
+    template <typename Visit>
+    void ForEachCarrier(Visit&& visit)
+    {
+        BuildItemCache();
+        for (std::size_t slot = 0; slot < m_records.size(); ++slot)
+            if (!m_gone[slot] && !m_records[slot].pairedServerId.empty() &&
+                m_records[slot].pairedServerId != m_records[slot].id_tarnwel)
                 visit(m_records[slot]);
     }
 
@@ -160,6 +188,9 @@ private:
     // the mail program, while the run waited for the server) must not be
     // overwritten or deleted on the strength of that older state.
     bool IsAsRead(std::uint32_t slot, const COutlookItem& item) const;
+    // Sets the item's kPairedServerIdProperty to the server id paired with
+    // `entryId` (before the item is saved); the id, or empty when none.
+    std::string SetPairedServerId(const COutlookItem& item, const std::string& entryId);
 
     bool m_cacheBuilt = false;
     // The records in the folder's order, each in a slot of its own. The

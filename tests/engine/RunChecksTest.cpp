@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <type_traits>
 
@@ -144,6 +146,83 @@ TYPED_TEST(RunChecksTest, AnEditMadeWhileTheRunWaitsForTheServerIsNeitherOverwri
     w.Run();
     EXPECT_EQ(w.ServerLines().at("S1"), this->Line("Eins", "Nutzer"));
     EXPECT_EQ(w.OutlookLines().at(edited), this->Line("Eins", "Nutzer"));
+}
+
+// Items that came from the server carry the server id they are paired with:
+// a mapping file lost or damaged while they were edited on either side costs
+// no pair.
+TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothing)
+{
+    struct Damage {
+        const char* label;
+        std::function<std::string(const std::string&)> bytes;  // the file's bytes from its former ones; none: removed
+    };
+    const Damage damages[] = {
+        {"removed", nullptr},
+        {"garbage", [](const std::string&) { return std::string("\x01\x7f\xfe garbage \x02\r\n"); }},
+        {"lines with one id", [](const std::string& bytes) {
+             std::string cut;
+             for (std::size_t at = 0; at < bytes.size();) {
+                 const std::size_t blank = bytes.find(' ', at);
+                 const std::size_t end = bytes.find("\r\n", at);
+                 cut += bytes.substr(at, blank - at) + "\r\n";
+                 at = end + 2;
+             }
+             return cut;
+         }},
+        {"ids cut short", [](const std::string& bytes) {
+             std::string cut = bytes;
+             for (std::size_t at = cut.find("\r\n"); at != std::string::npos; at = cut.find("\r\n", at + 1))
+                 cut.erase(at - 1, 1), --at;
+             return cut;
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.label);
+        CRunWorld<TypeParam> w;
+        TypeParam::Rules(w.settings).ovrAction = 2;  // the older side loses
+        for (const char* id : {"S1", "S2", "S3"})
+            w.ServerItem(CServerItem(id, std::string("Titel ") + id, "Server", kLongAgo));
+        w.Run();
+        ASSERT_EQ(w.Mapping().size(), 3u);
+        if (damage.bytes)
+            ASSERT_TRUE(WriteFileAtomically(w.MappingFileName(), damage.bytes(w.MappingFileBytes())));
+        else
+            ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+
+        // S1 edited in Outlook, S2 on the server.
+        std::map<std::string, std::string> entryOf;
+        for (const auto& [entryId, line] : w.OutlookLines()) {
+            entryOf[line.substr(6, 2)] = entryId;
+            // Older than the server's edit to come, also within one second.
+            w.BackDateOutlookItem(entryId, COleDate::FromFields(2020, 6, 1));
+        }
+        w.EditOutlookItem(entryOf.at("S1"), "Titel S1", "Outlook");
+        {
+            CServerSession session(CServerAccount{"user", "vezi", w.settings.serverUrl, 20000});
+            session.Authenticate(TypeParam::kNamespace);
+            typename CRunWorld<TypeParam>::Record record = TypeParam::Make("Titel S2", "Server neu", 0);
+            record.id_tarnwel = "S2";
+            CRecordArray<typename CRunWorld<TypeParam>::Record> records{record};
+            CStringArray done, refused, failed;
+            if constexpr (RunChecksTest<TypeParam>::kTasks)
+                session.PutTasks(records, done, refused, failed);
+            else
+                session.PutAppointments(records, done, refused, failed);
+            session.SignOut(TypeParam::kNamespace);
+            ASSERT_EQ(done, CStringArray{"S2"});
+        }
+        w.Run();
+
+        const Texts expected{this->Line("Titel S1", "Outlook"), this->Line("Titel S2", "Server neu"),
+                             this->Line("Titel S3", "Server")};
+        EXPECT_THAT(w.BoxTexts(), IsEmpty());
+        EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
+        EXPECT_EQ(w.Contents(w.ServerLines()), expected);
+        w.ExpectInStep();
+        EXPECT_THAT(w.sink.Calls(), Contains(HasSubstr("über die in Outlook gespeicherte Server-Kennung wiedergefunden")));
+        w.ExpectNextRunChangesNothing();
+    }
 }
 
 TEST(ContactRunChecksTest, AContactTheReplyGivesTwiceIsReplicatedOnceWithoutANewCompany)
