@@ -218,8 +218,7 @@ CStringArray CItemStore<Kind>::GetChangedCarriedServerIds(std::string_view since
     ForEachChangedRecord(since, [&](std::uint32_t slot) {
         const Record& record = m_records[slot];
         if (record.pairedServerId != record.id_tarnwel && !record.pairedServerId.empty() &&
-            record.pairedServerId != kNoId &&
-            m_mappings.EntryPlaceOf(record.pairedServerId) == CMappingTable::kNoPlace)
+            record.pairedServerId != kNoId && m_mappings.EntryPlaceOf(record.pairedServerId) == CMappingTable::kNoPlace)
             serverIds.push_back(record.pairedServerId);
     });
     return serverIds;
@@ -358,8 +357,7 @@ void CItemStore<Kind>::DeleteByEntryId(std::string entryId)
     if (slot != CIdIndex::kNone) {
         const COutlookItem item = GetItemFromID(entryId);
         if (!IsAsRead(slot, item)) {
-            GetMappingFile().Log("Changed in Outlook during the run, not deleted; left for the next run: " +
-                                 entryId);
+            GetMappingFile().Log("Changed in Outlook during the run, not deleted; left for the next run: " + entryId);
             return;
         }
         item.Delete();

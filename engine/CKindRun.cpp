@@ -339,9 +339,10 @@ void CKindRun<Kind>::PassOverRepeatedServerIds()
         }
     }
     if (repeatedIds > 0)
-        m_sink.ShowNotice("Der Server lieferte " +
-                          (repeatedIds == 1 ? std::string("einen Eintrag") : std::to_string(repeatedIds) + " Einträge") +
-                          " mehrfach; jeweils nur der erste wurde abgeglichen.");
+        m_sink.ShowNotice(
+            "Der Server lieferte " +
+            (repeatedIds == 1 ? std::string("einen Eintrag") : std::to_string(repeatedIds) + " Einträge") +
+            " mehrfach; jeweils nur der erste wurde abgeglichen.");
 }
 
 // --- Server pass -------------------------------------------------------------------

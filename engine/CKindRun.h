@@ -295,7 +295,7 @@ protected:
     std::unique_ptr<Store> m_store;
     std::string m_since;
     Array m_serverRecords;
-    std::vector<bool> m_repeated;  // by place in m_serverRecords: passed over; empty when none is
+    std::vector<bool> m_repeated;            // by place in m_serverRecords: passed over; empty when none is
     CMovedRecords<Record> m_moved;           // the server records moved to m_addToOutlook
     std::vector<const Record*> m_processed;  // the store's records of the Outlook partners met in the server pass
     CRequestedIds m_requested;               // the server ids sent with getItems
@@ -312,8 +312,8 @@ protected:
     std::unordered_map<std::string, Record*> m_carriers;
     // The server ids that unpaired Outlook items carry, sent with getItems.
     std::unordered_set<std::string> m_requestedCarried;
-    std::size_t m_refound = 0;               // pairs found again by a carried server id
-    std::vector<std::string> m_markPaired;   // entry ids whose items get their pair's server id
+    std::size_t m_refound = 0;              // pairs found again by a carried server id
+    std::vector<std::string> m_markPaired;  // entry ids whose items get their pair's server id
 
     // The six work queues, in the order in which they are worked off.
     Array m_overwriteOnServer;   // OVERWRITE-IN-TARNWEL

@@ -35,7 +35,7 @@ bool IsSentAsItIs(std::string_view text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string TextAsSent(std::string_view text)
 {

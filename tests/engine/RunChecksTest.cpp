@@ -82,17 +82,17 @@ TYPED_TEST(RunChecksTest, AnItemTheReplyGivesTwiceIsReplicatedOnce)
     w.Run();
 
     EXPECT_EQ(this->PutItems(), 1);
-    const Texts expected{this->Line("Drei", "Outlook"), this->Line("Neu", "vom Server"),
-                         this->Line("Zwei", "Server")};
+    const Texts expected{this->Line("Drei", "Outlook"), this->Line("Neu", "vom Server"), this->Line("Zwei", "Server")};
     EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
     EXPECT_EQ(w.Contents(w.ServerLines()), expected);
     w.ExpectInStep();
     // Told once, for the three ids.
     ASSERT_EQ(this->Notices().size(), 1u);
     EXPECT_THAT(this->Notices()[0], HasSubstr("3 Einträge mehrfach"));
-    EXPECT_EQ(std::count_if(w.trace.begin(), w.trace.end(),
-                            [](const std::string& line) { return line.find("S1 more than once") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(w.trace.begin(), w.trace.end(),
+                      [](const std::string& line) { return line.find("S1 more than once") != std::string::npos; }),
+        1);
 
     w.ExpectNextRunChangesNothing();
     EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
@@ -160,7 +160,8 @@ TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothi
     const Damage damages[] = {
         {"removed", nullptr},
         {"garbage", [](const std::string&) { return std::string("\x01\x7f\xfe garbage \x02\r\n"); }},
-        {"lines with one id", [](const std::string& bytes) {
+        {"lines with one id",
+         [](const std::string& bytes) {
              std::string cut;
              for (std::size_t at = 0; at < bytes.size();) {
                  const std::size_t blank = bytes.find(' ', at);
@@ -170,7 +171,8 @@ TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothi
              }
              return cut;
          }},
-        {"ids cut short", [](const std::string& bytes) {
+        {"ids cut short",
+         [](const std::string& bytes) {
              std::string cut = bytes;
              for (std::size_t at = cut.find("\r\n"); at != std::string::npos; at = cut.find("\r\n", at + 1))
                  cut.erase(at - 1, 1), --at;
@@ -220,7 +222,8 @@ TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothi
         EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
         EXPECT_EQ(w.Contents(w.ServerLines()), expected);
         w.ExpectInStep();
-        EXPECT_THAT(w.sink.Calls(), Contains(HasSubstr("über die in Outlook gespeicherte Server-Kennung wiedergefunden")));
+        EXPECT_THAT(w.sink.Calls(),
+                    Contains(HasSubstr("über die in Outlook gespeicherte Server-Kennung wiedergefunden")));
         w.ExpectNextRunChangesNothing();
     }
 }
@@ -231,8 +234,7 @@ TEST(ContactRunChecksTest, AContactTheReplyGivesTwiceIsReplicatedOnceWithoutANew
     w.Company({"ADR1", "Alpha GmbH", "Köln", kLongAgo});
     w.ServerContact({"C1", "ADR1", "Anna Berg", "anna@alpha.de", kLongAgo});
     // Bert changed in Outlook, Outlook wins: one putItems entry.
-    w.Pair({"C2", "ADR1", "Bert Kunz", "bert@alpha.de", kLongAgo},
-           {"Bert Kunz", "bert@kunz.de", "Alpha GmbH", "Köln"});
+    w.Pair({"C2", "ADR1", "Bert Kunz", "bert@alpha.de", kLongAgo}, {"Bert Kunz", "bert@kunz.de", "Alpha GmbH", "Köln"});
     w.settings.contactRules.ovrAction = 1;
     w.replyFilter = EveryItemTwice("contact");
     w.Run();
@@ -247,5 +249,5 @@ TEST(ContactRunChecksTest, AContactTheReplyGivesTwiceIsReplicatedOnceWithoutANew
     w.ExpectNextRunChangesNothing();
 }
 
-} // namespace
-} // namespace tarnwel
+}  // namespace
+}  // namespace tarnwel

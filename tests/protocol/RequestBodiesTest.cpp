@@ -62,13 +62,26 @@ TEST_F(ProtocolRequestBodies, EscapeXmlReplacesEachCharacterOnce)
 TEST_F(ProtocolRequestBodies, AnXmlReaderReadsTheTextAsSent)
 {
     const std::string inputs[] = {
-        "plain", "x<y&z>w", "a\x01" "b\x1f" "c\x0b" "d\x7f", "a\0b"s, "a\uFFFEb\uFFFFc\uFFFD",
-        "a\xFF" "b\xC3", "\xED\xA0\x80 surrogate", "Grüße \U0001F600", "a\rb\r\nc\n\rd\r", "\r\r\n",
+        "plain",
+        "x<y&z>w",
+        "a\x01"
+        "b\x1f"
+        "c\x0b"
+        "d\x7f",
+        "a\0b"s,
+        "a\uFFFEb\uFFFFc\uFFFD",
+        "a\xFF"
+        "b\xC3",
+        "\xED\xA0\x80 surrogate",
+        "Grüße \U0001F600",
+        "a\rb\r\nc\n\rd\r",
+        "\r\r\n",
     };
     for (const std::string& input : inputs) {
         pugi::xml_document document;
         const std::string body = "<v>" + EscapeXml(input) + "</v>";
-        ASSERT_TRUE(document.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata)) << body;
+        ASSERT_TRUE(document.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata))
+            << body;
         EXPECT_EQ(document.child("v").child_value(), TextAsSent(input)) << body;
     }
 }

@@ -207,9 +207,15 @@ TEST_F(Records, TextsCompareAsTheServerHoldsThemOnceSent)
         std::string server;
     };
     const Case cases[] = {
-        {"control characters", "Be\x01spre\x1f" "chung", "Besprechung"},
+        {"control characters",
+         "Be\x01spre\x1f"
+         "chung",
+         "Besprechung"},
         {"U+FFFE and U+FFFF", "Be\uFFFEspre\uFFFFchung", "Besprechung"},
-        {"no UTF-8", "Bespr\xFF" "chung", "Bespr\uFFFDchung"},
+        {"no UTF-8",
+         "Bespr\xFF"
+         "chung",
+         "Bespr\uFFFDchung"},
         {"a lone CR", "Bespre\rchung", "Bespre\nchung"},
         {"CR LF", "Bespre\r\nchung", "Bespre\nchung"},
     };
