@@ -45,11 +45,12 @@ int CContactRun::FetchServerRecords(CStringArray ids)
     return m_replicator.GetContacts(m_serverRecords, m_addresses, m_since, std::move(ids));
 }
 
-void CContactRun::DecideChangedPair(CContactRecord& server, CContactRecord& cached, const std::string& entryId)
+void CContactRun::DecideChangedPair(CContactRecord& server, CContactRecord& outlook, const std::string& entryId)
 {
-    // The store keeps `cached`; the decision works on a copy, so that the
-    // store still describes the Outlook contact as it is.
-    CContactRecord outlook = cached;
+    // `outlook` is the store's record: the decision changes it in place (the
+    // address id and action, a linked company), so that a later look-up in
+    // this run, the messages of a failed request among them, finds what was
+    // sent to the server.
     CChangedContactFacts facts;
     facts.addressDiffers = !server.address.IsSameAddress(outlook.address);
     facts.outlookNewer = server.last_updated.IsBefore(outlook.last_updated);
@@ -328,7 +329,13 @@ void CContactRun::AddCopiesToServer()
         else
             Apply(deletedPolicy.get(), "TWDeleted", m_removeFromOutlook, copy);
     }
-    ShowAddErrors(addErrors);
+    // The store's record carries the company the contact was linked to; the
+    // message shows the copy as it was sent, with the former company.
+    for (const auto& [entryId, error] : addErrors) {
+        const auto copy = m_copies.find(entryId);
+        ShowItemError(string_id::kAddToServerFailed,
+                      copy != m_copies.end() ? &copy->second : m_store->FindByEntryId(entryId), "entry", entryId);
+    }
     m_sink.OnItemTick();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/CItemStore.h"
 
 #include "engine/CrashPoint.h"
+#include "records/OutlookConversion.h"
 
 #include <algorithm>
 #include <optional>
@@ -85,6 +86,8 @@ void CItemStore<Kind>::LoadFolder(bool convert)
         }
         if (!record.usable)
             m_records.pop_back();
+        else
+            record.pairedServerId = item.GetUserProperties().ValueText(kPairedServerIdProperty);
     });
     if (batch)
         batch->Commit();
@@ -209,6 +212,19 @@ std::vector<std::uint32_t> CItemStore<Kind>::GetChangedServerPlaces(std::string_
 }
 
 template <typename Kind>
+CStringArray CItemStore<Kind>::GetChangedCarriedServerIds(std::string_view since)
+{
+    CStringArray serverIds;
+    ForEachChangedRecord(since, [&](std::uint32_t slot) {
+        const Record& record = m_records[slot];
+        if (record.pairedServerId != record.id_tarnwel && !record.pairedServerId.empty() &&
+            record.pairedServerId != kNoId && m_mappings.EntryPlaceOf(record.pairedServerId) == CMappingTable::kNoPlace)
+            serverIds.push_back(record.pairedServerId);
+    });
+    return serverIds;
+}
+
+template <typename Kind>
 CStringArray CItemStore<Kind>::GetChangedServerIds(std::string_view since)
 {
     const std::vector<std::uint32_t> places = GetChangedServerPlaces(since);
@@ -258,6 +274,9 @@ void CItemStore<Kind>::AddItem(Record& record)
     // The new item has no entry id until the write has saved it; an id the
     // record brought along must not be mapped when that fails.
     record.id_client = kNoId;
+    // The item carries its server id from the start: a mapping file lost
+    // later cannot take the pair away.
+    SetUserProperty(item.GetUserProperties(), kPairedServerIdProperty, record.id_tarnwel);
     Kind::Write(record, item);
     CrashPoint("Outlook item added");
     if (record.id_client != kNoId)
@@ -268,15 +287,66 @@ template <typename Kind>
 void CItemStore<Kind>::UpdateItem(Record& record)
 {
     BuildItemCache();
-    if (SlotOf(record.id_client) == CIdIndex::kNone)
+    const std::uint32_t slot = SlotOf(record.id_client);
+    if (slot == CIdIndex::kNone)
         return;
     const COutlookItem item = GetItemFromID(record.id_client);
+    if (!IsAsRead(slot, item)) {
+        GetMappingFile().Log("Changed in Outlook during the run, not overwritten; left for the next run: " +
+                             record.id_client);
+        return;
+    }
+    const std::string paired = SetPairedServerId(item, record.id_client);
     // The write saves the item itself. A write that fails part-way has told
     // the user and saved nothing: the item keeps its former values whole
     // rather than a mix of both versions, and its pair stays, so the next
     // run compares the two again.
     Kind::Write(record, item);
+    m_writtenAt.insert_or_assign(slot, item.GetLastModificationTime());
+    m_records[slot].pairedServerId = paired;
     CrashPoint("Outlook item overwritten");
+}
+
+template <typename Kind>
+std::string CItemStore<Kind>::SetPairedServerId(const COutlookItem& item, const std::string& entryId)
+{
+    const std::optional<std::string_view> serverId = m_mappings.FindServerId(entryId);
+    if (!serverId || *serverId == kNoId)
+        return {};
+    std::string id(*serverId);
+    SetUserProperty(item.GetUserProperties(), kPairedServerIdProperty, id);
+    return id;
+}
+
+template <typename Kind>
+void CItemStore<Kind>::MarkPaired(const std::string& entryId)
+{
+    BuildItemCache();
+    const std::uint32_t slot = SlotOf(entryId);
+    if (slot == CIdIndex::kNone)
+        return;
+    const std::optional<std::string_view> serverId = m_mappings.FindServerId(entryId);
+    if (!serverId || *serverId == kNoId || *serverId == m_records[slot].pairedServerId)
+        return;
+    const COutlookItem item = GetItemFromID(entryId);
+    if (!IsAsRead(slot, item)) {
+        GetMappingFile().Log("Changed in Outlook during the run, its server id not written: " + entryId);
+        return;
+    }
+    m_records[slot].pairedServerId = SetPairedServerId(item, entryId);
+    item.Save();
+    m_writtenAt.insert_or_assign(slot, item.GetLastModificationTime());
+    CrashPoint("Outlook item marked with its server id");
+}
+
+template <typename Kind>
+bool CItemStore<Kind>::IsAsRead(std::uint32_t slot, const COutlookItem& item) const
+{
+    const COleDate now = item.GetLastModificationTime();
+    if (now == m_records[slot].last_updated)
+        return true;
+    const auto written = m_writtenAt.find(slot);
+    return written != m_writtenAt.end() && now == written->second;
 }
 
 template <typename Kind>
@@ -285,7 +355,12 @@ void CItemStore<Kind>::DeleteByEntryId(std::string entryId)
     BuildItemCache();
     const std::uint32_t slot = SlotOf(entryId);
     if (slot != CIdIndex::kNone) {
-        GetItemFromID(entryId).Delete();
+        const COutlookItem item = GetItemFromID(entryId);
+        if (!IsAsRead(slot, item)) {
+            GetMappingFile().Log("Changed in Outlook during the run, not deleted; left for the next run: " + entryId);
+            return;
+        }
+        item.Delete();
         m_gone[slot] = true;
         // Kept until the batch is committed: rolled back, the item is there again.
         if (InBatch())

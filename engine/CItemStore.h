@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,13 @@ struct CTaskStoreKind {
     static void Write(Record& record, const COutlookItem& item) { record.WriteTaskItem(CTaskItem(item)); }
 };
 
+// The user property of the own forms in which an item carries the server id
+// it is paired with (CItemRecord::pairedServerId). The store writes it with
+// every item it adds from the server and whenever it writes or marks a paired
+// item: a mapping file that is lost or damaged then costs no pair of an item
+// that the server returns, whichever side was edited.
+inline constexpr const char* kPairedServerIdProperty = "TarnwelServerID";
+
 template <typename Kind>
 class CItemStore : public COutlookStore {
 public:
@@ -76,6 +84,10 @@ public:
     // The server ids of the usable own-class items changed after the since
     // date that have a mapping.
     CStringArray GetChangedServerIds(std::string_view since);
+    // The server ids that the usable own-class items without a pair changed
+    // after the since date carry (kPairedServerIdProperty), where no item is
+    // paired with that id: pairs a lost mapping file took away.
+    CStringArray GetChangedCarriedServerIds(std::string_view since);
     // The same as the places of those ids in the tables (GetMappings().IdAt
     // gives each id), valid until the tables change their era.
     std::vector<std::uint32_t> GetChangedServerPlaces(std::string_view since);
@@ -99,11 +111,18 @@ public:
     // the record no entry id, and then nothing is mapped.
     void AddItem(Record& record);
     // Writes the record over the cached item of its `id_client`; an entry id
-    // the cache does not hold changes nothing.
+    // the cache does not hold changes nothing. Nor does an item that was
+    // changed since the store read it (IsAsRead): the user's edit stays, with
+    // its pair, and the next run decides.
     void UpdateItem(Record& record);
     void DeleteItem(const Record& record) { DeleteByEntryId(record.id_client); }
+    // Writes the server id that the entry id is paired with into the cached
+    // item's user property (kPairedServerIdProperty), unless it carries that
+    // one already or was changed since the store read it (IsAsRead).
+    void MarkPaired(const std::string& entryId);
     // Deletes the cached item of the entry id (none when the cache does not
-    // hold it) and forgets the entry id in the caches and the tables.
+    // hold it) and forgets the entry id in the caches and the tables. An item
+    // changed since the store read it (IsAsRead) stays, with its pair.
     // (By value: the id may belong to the cached record that this removes.)
     void DeleteByEntryId(std::string entryId);
 
@@ -121,6 +140,19 @@ public:
         BuildItemCache();
         for (std::size_t slot = 0; slot < m_records.size(); ++slot)
             if (!m_gone[slot] && m_records[slot].id_tarnwel == kNoId)
+                visit(m_records[slot]);
+    }
+
+    // Calls `visit(record)` for every cached record that carries a server id
+    // other than the one it is paired with (kPairedServerIdProperty; a
+    // record without a pair carries another one whenever it carries one).
+    template <typename Visit>
+    void ForEachCarrier(Visit&& visit)
+    {
+        BuildItemCache();
+        for (std::size_t slot = 0; slot < m_records.size(); ++slot)
+            if (!m_gone[slot] && !m_records[slot].pairedServerId.empty() &&
+                m_records[slot].pairedServerId != m_records[slot].id_tarnwel)
                 visit(m_records[slot]);
     }
 
@@ -149,6 +181,17 @@ private:
 
     void OnBatchEnded(bool committed) override;
 
+    // Whether the item of the cached record in `slot` is still as the store
+    // read it: its LastModificationTime, read again now, is the one of the
+    // read, or the one this store's own last write of it gave it. A run
+    // decides on what it read; an item that the user changed meanwhile (in
+    // the mail program, while the run waited for the server) must not be
+    // overwritten or deleted on the strength of that older state.
+    bool IsAsRead(std::uint32_t slot, const COutlookItem& item) const;
+    // Sets the item's kPairedServerIdProperty to the server id paired with
+    // `entryId` (before the item is saved); the id, or empty when none.
+    std::string SetPairedServerId(const COutlookItem& item, const std::string& entryId);
+
     bool m_cacheBuilt = false;
     // The records in the folder's order, each in a slot of its own. The
     // record of an item deleted through the store stays in its slot, marked
@@ -161,6 +204,10 @@ private:
     std::vector<std::uint32_t> m_slotAtPlace;
     std::uint64_t m_placesEra = 0;
     std::vector<std::uint32_t> m_deletedInBatch;  // the slots of the items deleted in the open batch
+    // The LastModificationTime that this store's last write gave the item of
+    // a slot (kept whether or not its batch is committed: IsAsRead accepts
+    // the read's time as well).
+    std::unordered_map<std::uint32_t, COleDate> m_writtenAt;
 };
 
 extern template class CItemStore<CAppointmentStoreKind>;

@@ -11,6 +11,7 @@
 #include "records/Comparison.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -27,11 +28,12 @@ bool IsSame(const Record& server, const Record& outlook)
     return (server.*Kind::kIsSame)(outlook);
 }
 
-// A key that the same records share: their trimmed sameness field.
+// A key that the same records share: their sameness field as the
+// sameness test compares it.
 template <typename Kind, typename Record>
 std::string SamenessKey(const Record& record)
 {
-    return TrimText(record.*Kind::kSamenessField);
+    return SentTrimmed(record.*Kind::kSamenessField);
 }
 
 } // namespace
@@ -196,6 +198,18 @@ void CKindRun<Kind>::WorkLocalQueues()
     AddToOutlook();
     OverwriteInOutlook();
     RemoveFromOutlook();
+    MarkPairedItems();
+}
+
+template <typename Kind>
+void CKindRun<Kind>::MarkPairedItems()
+{
+    if (m_markPaired.empty())
+        return;
+    m_replicator.LogHeading("Writing the server ids of the pairs made again...");
+    WriteInBatches(
+        Count(m_markPaired), [](int) {},
+        [this](int i) { m_store->MarkPaired(m_markPaired[static_cast<std::size_t>(i)]); });
 }
 
 template <typename Kind>
@@ -264,6 +278,11 @@ void CKindRun<Kind>::Fetch()
                                           : m_replicator.Settings().since.Format("%Y-%m-%d");
     m_replicator.Log("Replicating the changes since " + m_since);
     CStringArray changedIds = m_requested.Note(m_store->GetMappings(), m_store->GetChangedServerPlaces(m_since));
+    // The partners that unpaired items name by the id they carry: the reply
+    // then says whether each still exists.
+    for (std::string& carried : m_store->GetChangedCarriedServerIds(m_since))
+        if (m_requestedCarried.insert(carried).second)
+            changedIds.push_back(std::move(carried));
 
     int fetched = 0;
     if (!m_replicator.AbortRequested())
@@ -271,6 +290,7 @@ void CKindRun<Kind>::Fetch()
     if (!m_replicator.AbortRequested()) {
         fetched = FetchServerRecords(std::move(changedIds));
         CrashPoint("getItems answered");
+        PassOverRepeatedServerIds();
     }
     m_sink.OnServerItemsFetched(fetched);
     m_sink.OnStepDone();
@@ -311,6 +331,36 @@ void CKindRun<Kind>::ReportDroppedPairs(std::size_t ambiguousServerIds)
                                "seitdem geänderte können doppelt erscheinen.");
 }
 
+template <typename Kind>
+void CKindRun<Kind>::PassOverRepeatedServerIds()
+{
+    // The ids point into the records, which stay where they are until the
+    // server pass.
+    std::unordered_map<std::string_view, bool> met;  // id -> met again
+    met.reserve(m_serverRecords.size());
+    std::size_t repeatedIds = 0;
+    for (std::size_t i = 0; i < m_serverRecords.size(); ++i) {
+        const std::string& id = m_serverRecords[i].id_tarnwel;
+        const auto [entry, first] = met.try_emplace(id, false);
+        if (first)
+            continue;
+        if (m_repeated.empty())
+            m_repeated.assign(m_serverRecords.size(), false);
+        m_repeated[i] = true;
+        if (!entry->second) {
+            entry->second = true;
+            ++repeatedIds;
+            m_replicator.Log("--x-- The server gave the item " + id +
+                             " more than once in one reply; only the first is replicated");
+        }
+    }
+    if (repeatedIds > 0)
+        m_sink.ShowNotice(
+            "Der Server lieferte " +
+            (repeatedIds == 1 ? std::string("einen Eintrag") : std::to_string(repeatedIds) + " Einträge") +
+            " mehrfach; jeweils nur der erste wurde abgeglichen.");
+}
+
 // --- Server pass -------------------------------------------------------------------
 
 template <typename Kind>
@@ -323,8 +373,23 @@ void CKindRun<Kind>::ServerPass()
         prefetch.Before(static_cast<std::size_t>(i));
         m_sink.OnItemTick();
         ShowServerRecordProgress(i, total);
-        ClassifyServerRecord(m_serverRecords[static_cast<std::size_t>(i)]);
+        if (!IsRepeated(static_cast<std::size_t>(i)))
+            ClassifyServerRecord(m_serverRecords[static_cast<std::size_t>(i)]);
     }
+    ReportRefoundPairs();
+}
+
+template <typename Kind>
+void CKindRun<Kind>::ReportRefoundPairs()
+{
+    if (m_refound == 0)
+        return;
+    m_replicator.Log("--x-- " + std::to_string(m_refound) +
+                     " pair(s) missing from the mapping file found again by the server id their Outlook items carry");
+    m_sink.ShowNotice("Zuordnungsdatei " + m_store->GetMappingFile().Path() + ": " +
+                      (m_refound == 1 ? std::string("ein fehlendes Paar wurde")
+                                      : std::to_string(m_refound) + " fehlende Paare wurden") +
+                      " über die in Outlook gespeicherte Server-Kennung wiedergefunden.");
 }
 
 template <typename Kind>
@@ -343,6 +408,15 @@ void CKindRun<Kind>::ClassifyServerRecord(Record& server)
     const auto partner = m_store->FindPartner(server.id_tarnwel);
     if (!partner || partner->entryId == kNoId) {
         PrepareUnpaired(server);
+        if (Record* carrier = TakeCarrier(server)) {
+            // The Outlook item says which server item it is paired with: the
+            // pair the mapping file lost, compared as a pair whatever either
+            // side changed since.
+            PairWithUnpaired(server, *carrier, "carrying the id of");
+            ++m_refound;
+            ComparePair(server, *carrier, std::string(carrier->id_client));
+            return;
+        }
         if (Record* sent = TakeSentFrom(server)) {
             // The server item was added from this Outlook item (its
             // addItems reply was lost, or the pair was): the two are one
@@ -388,6 +462,7 @@ void CKindRun<Kind>::PairWithUnpaired(const Record& server, Record& outlook, con
     m_store->AddMapping(server.id_tarnwel, outlook.id_client);
     outlook.id_tarnwel = server.id_tarnwel;
     m_processed.push_back(&outlook);
+    m_markPaired.push_back(outlook.id_client);
 }
 
 template <typename Kind>
@@ -425,6 +500,17 @@ void CKindRun<Kind>::PrepareUnpaired(const Record& first)
     m_unpairedBuilt = true;
     m_store->ForEachUnpairedRecord(
         [this](Record& record) { m_unpaired[SamenessKey<Kind>(record)].push_back(&record); });
+    // The items that carry a server id without a pair: their pairs were lost
+    // (a mapping file removed or damaged; an id cut short pairs an item with
+    // an id that is not its own). A server id that another item is paired
+    // with names that item: a copy made in the mail program carries it too,
+    // and is a new item.
+    const CMappingTable& pairs = m_store->GetMappings();
+    m_store->ForEachCarrier([this, &pairs](Record& record) {
+        const std::string& carried = record.pairedServerId;
+        if (carried != kNoId && pairs.EntryPlaceOf(carried) == CMappingTable::kNoPlace)
+            m_carriers.try_emplace(carried, &record);
+    });
     if (m_unpaired.empty())
         return;
     const Record* records = m_serverRecords.data();
@@ -433,7 +519,7 @@ void CKindRun<Kind>::PrepareUnpaired(const Record& first)
     const CMappingTable& tables = m_store->GetMappings();
     for (std::size_t i = static_cast<std::size_t>(&first - records); i < m_serverRecords.size(); ++i) {
         const Record& server = m_serverRecords[i];
-        if (server.id_client.empty() || server.id_client == kNoId)
+        if (IsRepeated(i) || server.id_client.empty() || server.id_client == kNoId)
             continue;
         Record* named = m_store->FindByEntryId(server.id_client);
         if (!named || named->id_tarnwel != kNoId || m_sentFrom.contains(named))
@@ -445,6 +531,23 @@ void CKindRun<Kind>::PrepareUnpaired(const Record& first)
         std::vector<Record*>& candidates = m_unpaired[SamenessKey<Kind>(*named)];
         std::erase(candidates, named);
     }
+}
+
+template <typename Kind>
+auto CKindRun<Kind>::TakeCarrier(const Record& server) -> Record*
+{
+    if (m_carriers.empty())
+        return nullptr;
+    const auto found = m_carriers.find(server.id_tarnwel);
+    if (found == m_carriers.end())
+        return nullptr;
+    Record* carrier = found->second;
+    m_carriers.erase(found);
+    // Met already in this pass, with its pair or paired meanwhile.
+    if (std::find(m_processed.begin(), m_processed.end(), carrier) != m_processed.end())
+        return nullptr;
+    std::erase(m_unpaired[SamenessKey<Kind>(*carrier)], carrier);
+    return carrier;
 }
 
 template <typename Kind>
@@ -547,6 +650,17 @@ void CKindRun<Kind>::OutlookPass()
 template <typename Kind>
 void CKindRun<Kind>::ClassifyOutlookRecord(const Record& outlook)
 {
+    if (outlook.id_tarnwel == kNoId && m_requestedCarried.contains(outlook.pairedServerId) &&
+        m_store->GetMappings().EntryPlaceOf(outlook.pairedServerId) == CMappingTable::kNoPlace) {
+        // It carries the id of a server item that the mapping file lost, was
+        // asked for and not returned: its server item was deleted, as for
+        // any pair.
+        Record carried = outlook;
+        carried.id_tarnwel = outlook.pairedServerId;
+        m_replicator.Log("Deleted on the server (by the server id it carries): " + outlook.id_client);
+        DecideOutlookRecord(carried, false);
+        return;
+    }
     const bool newItem = outlook.id_tarnwel == kNoId;
     if (!newItem && !m_requested.Contains(m_store->GetMappings(), outlook.id_tarnwel)) {
         // Changed in Outlook after the scan whose ids went with getItems:
@@ -644,6 +758,12 @@ void CKindRun<Kind>::AddToServer()
     for (const auto& [entryId, serverId] : added) {
         if (serverId != "ERROR") {
             m_store->AddMapping(serverId, entryId);
+            // An item that carries another server id (a copy made in the mail
+            // program, a restored item) gets its own; the server knows the
+            // others by the client id they were added with.
+            if (const Record* outlook = m_store->FindByEntryId(entryId))
+                if (!outlook->pairedServerId.empty() && outlook->pairedServerId != serverId)
+                    m_markPaired.push_back(entryId);
             continue;
         }
         const Record* outlook = m_store->FindByEntryId(entryId);

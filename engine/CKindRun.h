@@ -50,6 +50,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwel {
@@ -159,6 +160,13 @@ protected:
     // up twice, so the user must hear of it.
     void ReportDroppedPairs(std::size_t ambiguousServerIds);
 
+    // Marks each server record whose server id an earlier record of the same
+    // reply has (a faulty server, one that gives a row per participant): it
+    // is passed over, so that no item is added or written twice. Each such
+    // id is traced, and the user hears once how many there were.
+    void PassOverRepeatedServerIds();
+    bool IsRepeated(std::size_t index) const { return !m_repeated.empty() && m_repeated[index]; }
+
     // Classifies each server record into the queues while the abort flag is
     // clear; nothing changes on either side.
     void ServerPass();
@@ -193,6 +201,17 @@ protected:
     // The candidates are looked up by a key that the same records share
     // (Kind::SamenessKey), then by the kind's sameness test.
     Record* TakeUnpairedTwin(const Record& server);
+    // The first Outlook item without a pair that carries the server record's
+    // id in its user property (a pair that the mapping file lost), taken
+    // out of the other candidates; null when there is none.
+    Record* TakeCarrier(const Record& server);
+    // Tells the user once how many pairs were found again by the server id
+    // their Outlook items carry.
+    void ReportRefoundPairs();
+    // Writes the server id of each pair made again in this run, or made for
+    // an item that carries another one, into the Outlook item.
+    void MarkPairedItems();
+
     // The server's participants reach the Outlook item only when it is
     // written; the marked copy is written but not counted.
     void CarryParticipants(const Record& server, Record& outlook);
@@ -276,6 +295,7 @@ protected:
     std::unique_ptr<Store> m_store;
     std::string m_since;
     Array m_serverRecords;
+    std::vector<bool> m_repeated;            // by place in m_serverRecords: passed over; empty when none is
     CMovedRecords<Record> m_moved;           // the server records moved to m_addToOutlook
     std::vector<const Record*> m_processed;  // the store's records of the Outlook partners met in the server pass
     CRequestedIds m_requested;               // the server ids sent with getItems
@@ -287,6 +307,13 @@ protected:
     // Those the server records name by their client id: each with the place
     // of the first server record without a partner that names it.
     std::unordered_map<const Record*, std::size_t> m_sentFrom;
+    // Those that carry a server id that has no pair: the first in the
+    // folder's order for each id.
+    std::unordered_map<std::string, Record*> m_carriers;
+    // The server ids that unpaired Outlook items carry, sent with getItems.
+    std::unordered_set<std::string> m_requestedCarried;
+    std::size_t m_refound = 0;              // pairs found again by a carried server id
+    std::vector<std::string> m_markPaired;  // entry ids whose items get their pair's server id
 
     // The six work queues, in the order in which they are worked off.
     Array m_overwriteOnServer;   // OVERWRITE-IN-TARNWEL

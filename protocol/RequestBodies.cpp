@@ -2,6 +2,7 @@
 
 #include "platform/base/Text.h"
 #include "protocol/ContactElements.h"
+#include "records/Comparison.h"
 
 #include <array>
 #include <charconv>
@@ -23,11 +24,8 @@ enum ByteClass : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> MakeByteClasses()
 {
     std::array<std::uint8_t, 256> classes{};
-    for (int b = 0; b < 0x20; ++b)
-        classes[b] = kDrop;
-    classes['\t'] = kCopy;
-    classes['\n'] = kCopy;
-    classes['\r'] = kCopy;
+    for (int b = 0; b < 0x80; ++b)
+        classes[b] = IsCarriedByXml(static_cast<char32_t>(b)) ? kCopy : kDrop;
     classes['&'] = kEntity;
     classes['<'] = kEntity;
     classes['>'] = kEntity;
@@ -73,7 +71,7 @@ void AppendEscaped(std::string& out, std::string_view text)
             break;
         default: {
             const char32_t codePoint = NextCodePoint(text, pos);
-            if (codePoint != 0xFFFE && codePoint != 0xFFFF)
+            if (IsCarriedByXml(codePoint))
                 AppendCharacterReference(out, codePoint);
         }
         }

@@ -51,10 +51,10 @@ std::string CAppointmentRecord::GetDifferences(const CItemRecord& other) const
     const auto& server = dynamic_cast<const CAppointmentRecord&>(other);
     std::string text =
         LoadResourceText(kAppointmentDifferencesStart) + description + LoadResourceText(kDifferencesHeadingEnd);
-    text += FormatDifference(TrimText(description) != TrimText(server.description),
+    text += FormatDifference(!IsSameTrimmed(description, server.description),
                              LoadResourceText(kAppointmentDescriptionLabel), description, server.description, false);
-    text += FormatDifference(TrimText(location) != TrimText(server.location), LoadResourceText(kLocationLabel),
-                             location, server.location, false);
+    text += FormatDifference(!IsSameTrimmed(location, server.location), LoadResourceText(kLocationLabel), location,
+                             server.location, false);
 
     const std::string startsOn = LoadResourceText(kStartsOnLabel) + " : ";
     const std::string endsOn = LoadResourceText(kEndsOnLabel) + " : ";
@@ -81,8 +81,8 @@ std::string CAppointmentRecord::GetDifferences(const CItemRecord& other) const
                                  start.FormatLocaleDate(), server.start.FormatLocaleDate(), false);
     }
 
-    text += FormatDifference(NormalizeText(comment) != NormalizeText(server.comment),
-                             LoadResourceText(kAppointmentCommentLabel), comment, server.comment, true);
+    text += FormatDifference(!IsSameNormalized(comment, server.comment), LoadResourceText(kAppointmentCommentLabel),
+                             comment, server.comment, true);
     return text;
 }
 

@@ -34,6 +34,11 @@ public:
     std::string id_client = kNoId;   // the Outlook entry id; "X" when none
     COleDate last_updated;
     std::vector<std::string> participants;
+    // Read from Outlook only: the server id that the item carries in its user
+    // property "TarnwelServerID" (the store writes it when it pairs the item),
+    // empty when it carries none. It finds the pair again when the mapping
+    // file lost it; it is never sent to the server and never compared.
+    std::string pairedServerId;
     // The small members last, side by side: a derived record's own small
     // members then fill the room after them instead of padding of their own.
     int kind;                        // ItemKind, fixed by the kind's constructor

@@ -68,9 +68,9 @@ std::string CTaskRecord::GetDifferences(const CItemRecord& other) const
     };
 
     std::string text = LoadResourceText(kTaskDifferencesStart) + title + LoadResourceText(kDifferencesHeadingEnd);
-    text += FormatDifference(TrimText(title) != TrimText(server.title), LoadResourceText(kTaskTitleLabel), title,
+    text += FormatDifference(!IsSameTrimmed(title, server.title), LoadResourceText(kTaskTitleLabel), title,
                              server.title, false);
-    text += FormatDifference(NormalizeText(description) != NormalizeText(server.description),
+    text += FormatDifference(!IsSameNormalized(description, server.description),
                              LoadResourceText(kTaskDescriptionLabel), description, server.description, true);
     text += FormatDifference(priority != server.priority, LoadResourceText(kPriorityLabel), std::to_string(priority),
                              std::to_string(server.priority), false);

@@ -21,14 +21,67 @@ std::string NormalizeText(std::string_view text)
     return TrimSpace(withoutReturns);
 }
 
+namespace {
+
+// Whether TextAsSent gives `text` back as it is: printable ASCII, tab and
+// line feed only.
+bool IsSentAsItIs(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == '\r' || !IsCarriedByXml(byte))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TextAsSent(std::string_view text)
+{
+    if (IsSentAsItIs(text))
+        return std::string(text);
+    std::string sent;
+    sent.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            ++pos;
+            if (byte == '\r') {
+                // CR LF and a lone CR both reach the server as one line feed.
+                if (pos < text.size() && text[pos] == '\n')
+                    ++pos;
+                sent += '\n';
+            } else if (IsCarriedByXml(byte)) {
+                sent += static_cast<char>(byte);
+            }
+            continue;
+        }
+        const char32_t codePoint = NextCodePoint(text, pos);
+        if (IsCarriedByXml(codePoint))
+            AppendUtf8(sent, codePoint);
+    }
+    return sent;
+}
+
+std::string SentTrimmed(std::string_view text)
+{
+    return TrimText(TextAsSent(text));
+}
+
+std::string SentNormalized(std::string_view text)
+{
+    return NormalizeText(TextAsSent(text));
+}
+
 bool IsSameTrimmed(std::string_view a, std::string_view b)
 {
-    return a == b || TrimText(a) == TrimText(b);
+    return a == b || SentTrimmed(a) == SentTrimmed(b);
 }
 
 bool IsSameNormalized(std::string_view a, std::string_view b)
 {
-    return a == b || NormalizeText(a) == NormalizeText(b);
+    return a == b || SentNormalized(a) == SentNormalized(b);
 }
 
 // The dates are compared through their texts, as the user sees them: a date

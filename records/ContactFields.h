@@ -110,13 +110,13 @@ inline bool IsEqualByRule(FieldRule rule, const std::string& a, const std::strin
         return true;
     switch (rule) {
     case FieldRule::trimmed:
-        return TrimText(a) == TrimText(b);
+        return SentTrimmed(a) == SentTrimmed(b);
     case FieldRule::trimmedNoCase:
-        return EqualsNoCase(TrimText(a), TrimText(b));
+        return EqualsNoCase(SentTrimmed(a), SentTrimmed(b));
     case FieldRule::withoutReturns:
-        return NormalizeText(a) == NormalizeText(b);
+        return SentNormalized(a) == SentNormalized(b);
     case FieldRule::url:
-        return TrimText(StripHttpPrefix(a)) == TrimText(StripHttpPrefix(b));
+        return TrimText(StripHttpPrefix(TextAsSent(a))) == TrimText(StripHttpPrefix(TextAsSent(b)));
     case FieldRule::notCompared:
         break;
     }

@@ -135,10 +135,13 @@ const CPimKindInfo* PimKindNamed(std::string_view name)
 const std::vector<std::string>& PimFormUserProperties(std::string_view messageClass)
 {
     static const std::vector<std::string> none;
-    static const std::vector<std::string> appointment = {"Participants"};
-    static const std::vector<std::string> task = {"Participants", "Assignment", "TaskType"};
-    static const std::vector<std::string> contact = {"ContactSalutation",  "AddressenStatus", "AddressenEmployees",
-                                                     "AddressenAppendix",  "AddressenMisc",   "AddressenComment"};
+    // "TarnwelServerID": the server id an item is paired with (the engine's
+    // stores write it), in each of the three forms.
+    static const std::vector<std::string> appointment = {"Participants", "TarnwelServerID"};
+    static const std::vector<std::string> task = {"Participants", "Assignment", "TaskType", "TarnwelServerID"};
+    static const std::vector<std::string> contact = {"ContactSalutation", "AddressenStatus", "AddressenEmployees",
+                                                     "AddressenAppendix", "AddressenMisc",   "AddressenComment",
+                                                     "TarnwelServerID"};
     if (messageClass == PimKindInfo(PimKind::appointment).ownClass)
         return appointment;
     if (messageClass == PimKindInfo(PimKind::task).ownClass)

@@ -381,6 +381,10 @@ TEST(ContactRunTest, ARelinkedContactTheServerDoesNotTakeKeepsItsFormerCompanyIn
         ASSERT_EQ(boxes.size(), static_cast<std::size_t>(c.boxes));
         if (c.boxes) {
             EXPECT_THAT(boxes[0].text, StartsWith("Die folgenden Outlook-Daten  Ansprechpartner:"));
+            // The message shows what was sent: the contact at the company it
+            // was linked to.
+            EXPECT_THAT(boxes[0].text, HasSubstr("Beta AG"));
+            EXPECT_THAT(boxes[0].text, Not(HasSubstr("Alpha GmbH")));
         }
         EXPECT_EQ(w.Contents(w.OutlookLines()),
                   Texts{CContactWorld::Line({"Anna Berg", "anna@alpha.de", "Alpha GmbH", c.outlookAfter})});
@@ -411,6 +415,9 @@ TEST(ContactRunTest, ACopyTheServerDoesNotAddLeavesTheMappingAlone)
             ASSERT_EQ(w.ui.MessageBoxes().size(), 1u);
             EXPECT_THAT(w.ui.MessageBoxes()[0].text, StartsWith("Die folgenden Outlook-Daten Ansprechpartner:"));
             EXPECT_EQ(w.ui.MessageBoxes()[0].icon, MessageBoxIcon::stop);
+            // The copy was sent with the former company.
+            EXPECT_THAT(w.ui.MessageBoxes()[0].text, HasSubstr("Alpha GmbH"));
+            EXPECT_THAT(w.ui.MessageBoxes()[0].text, Not(HasSubstr("Beta AG")));
         } else {
             EXPECT_THAT(w.ui.MessageBoxes(), IsEmpty());
         }

@@ -219,11 +219,39 @@ struct CTaskSide : CLinesWithParticipants<CTaskSide> {
     }
 };
 
+// Changes the body of each getItems reply before the run reads it, as a
+// faulty server would have sent it.
+using ReplyFilter = std::function<std::string(std::string)>;
+
+// The reply filter that gives every `tag` element ("<Appointment>" ...
+// "</Appointment>") twice in a row: a server that returns a row for each
+// participant.
+inline ReplyFilter EveryItemTwice(std::string tag)
+{
+    return [tag = std::move(tag)](std::string body) {
+        const std::string open = "<" + tag + ">";
+        const std::string close = "</" + tag + ">";
+        for (std::size_t at = body.find(open); at != std::string::npos;) {
+            const std::size_t end = body.find(close, at);
+            if (end == std::string::npos)
+                break;
+            const std::string element = body.substr(at, end + close.size() - at);
+            body.insert(end + close.size(), element);
+            at = body.find(open, end + close.size() + element.size());
+        }
+        return body;
+    };
+}
+
 // The libcurl connector, keeping a copy of every envelope it sends while
-// `requests` is given.
+// `requests` is given, and passing the getItems replies through `filter`
+// when it is given.
 class CRecordingConnector : public CCurlConnector {
 public:
-    explicit CRecordingConnector(std::vector<std::string>* requests) : m_requests(requests) {}
+    explicit CRecordingConnector(std::vector<std::string>* requests, const ReplyFilter* filter = nullptr)
+        : m_requests(requests), m_filter(filter && *filter ? filter : nullptr)
+    {
+    }
 
     CHttpResponse Send(const std::string& envelope) override
     {
@@ -235,11 +263,30 @@ public:
     {
         if (m_requests)
             m_requests->push_back(envelope);
-        return CCurlConnector::Send(envelope, sink);
+        return Filters(envelope) ? SendFiltered(envelope, sink) : CCurlConnector::Send(envelope, sink);
+    }
+    long SendReleasing(std::string envelope, IHttpBodySink& sink) override
+    {
+        return Filters(envelope) ? SendFiltered(envelope, sink)
+                                 : CCurlConnector::SendReleasing(std::move(envelope), sink);
     }
 
 private:
+    bool Filters(const std::string& envelope) const
+    {
+        return m_filter && envelope.find("<replicate:getItems ") != std::string::npos;
+    }
+    long SendFiltered(const std::string& envelope, IHttpBodySink& sink)
+    {
+        const CHttpResponse response = CCurlConnector::Send(envelope);
+        const std::string body = (*m_filter)(response.body);
+        sink.Start(response.status, static_cast<std::int64_t>(body.size()));
+        sink.Append(body);
+        return response.status;
+    }
+
     std::vector<std::string>* m_requests;
+    const ReplyFilter* m_filter;
 };
 
 // What every run world shares. `Side` names the kind: its records, store,
@@ -493,6 +540,8 @@ public:
     const CTemporaryDirectory& Directory() const { return m_dir; }
 
     CReplicationSettings settings;
+    // Changes the getItems replies of the runs (see ReplyFilter); none: as sent.
+    ReplyFilter replyFilter;
     CScriptedUiBackend ui;
     CRecordingProgressSink sink;
     std::vector<std::string> trace;
@@ -518,7 +567,7 @@ private:
     CScopedProgIdRegistration m_registration{[path = m_dir.Path("store.db")] { return OpenPimStore(path); }};
     CScopedUiBackend m_uiScope{ui};
     CScopedSoapConnectorFactory m_connectors{
-        [this] { return std::make_unique<CRecordingConnector>(m_recording ? &m_requests : nullptr); }};
+        [this] { return std::make_unique<CRecordingConnector>(m_recording ? &m_requests : nullptr, &replyFilter); }};
 
     std::string m_rights = Side::kFullRights;
     std::vector<std::string> m_switches;

@@ -1,9 +1,11 @@
 #include "protocol/RequestBodies.h"
 
 #include "platform/base/UserLocale.h"
+#include "records/Comparison.h"
 #include "tests/support/ScopedUserLocale.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <string>
 
@@ -52,6 +54,36 @@ TEST_F(ProtocolRequestBodies, EscapeXmlReplacesEachCharacterOnce)
     };
     for (const EscapeCase& c : cases)
         EXPECT_EQ(EscapeXml(c.input), c.expected) << c.label;
+}
+
+// The sameness tests compare texts as the server holds them once a request
+// has carried them (TextAsSent); an XML reader of the element must read
+// exactly that.
+TEST_F(ProtocolRequestBodies, AnXmlReaderReadsTheTextAsSent)
+{
+    const std::string inputs[] = {
+        "plain",
+        "x<y&z>w",
+        "a\x01"
+        "b\x1f"
+        "c\x0b"
+        "d\x7f",
+        "a\0b"s,
+        "a\uFFFEb\uFFFFc\uFFFD",
+        "a\xFF"
+        "b\xC3",
+        "\xED\xA0\x80 surrogate",
+        "Grüße \U0001F600",
+        "a\rb\r\nc\n\rd\r",
+        "\r\r\n",
+    };
+    for (const std::string& input : inputs) {
+        pugi::xml_document document;
+        const std::string body = "<v>" + EscapeXml(input) + "</v>";
+        ASSERT_TRUE(document.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata))
+            << body;
+        EXPECT_EQ(document.child("v").child_value(), TextAsSent(input)) << body;
+    }
 }
 
 TEST_F(ProtocolRequestBodies, MakeElementLeavesOutEmptyValues)

@@ -197,6 +197,60 @@ TEST_F(Records, ShortDescriptions)
     EXPECT_EQ(t.GetShortDescription(), "Subtask: 'Bericht' (Quartal)");
 }
 
+// A local text that the server cannot hold as it is equals what the server
+// holds once it was sent, in every sameness test and difference text.
+TEST_F(Records, TextsCompareAsTheServerHoldsThemOnceSent)
+{
+    struct Case {
+        const char* label;
+        std::string local;
+        std::string server;
+    };
+    const Case cases[] = {
+        {"control characters",
+         "Be\x01spre\x1f"
+         "chung",
+         "Besprechung"},
+        {"U+FFFE and U+FFFF", "Be\uFFFEspre\uFFFFchung", "Besprechung"},
+        {"no UTF-8",
+         "Bespr\xFF"
+         "chung",
+         "Bespr\uFFFDchung"},
+        {"a lone CR", "Bespre\rchung", "Bespre\nchung"},
+        {"CR LF", "Bespre\r\nchung", "Bespre\nchung"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CAppointmentRecord local, server;
+        local.description = local.location = local.comment = c.local;
+        server.description = server.location = server.comment = c.server;
+        EXPECT_TRUE(local.IsSameAppointment(server));
+        EXPECT_EQ(local.GetDifferences(server), local.GetDifferences(local));
+
+        CTaskRecord localTask, serverTask;
+        localTask.title = localTask.description = c.local;
+        serverTask.title = serverTask.description = c.server;
+        localTask.priority = serverTask.priority = 2;
+        localTask.percentComplete = serverTask.percentComplete = 0;
+        EXPECT_TRUE(localTask.IsSameTask(serverTask));
+        EXPECT_EQ(localTask.GetDifferences(serverTask), localTask.GetDifferences(localTask));
+
+        CContactRecord localContact, serverContact;
+        localContact.lastName = localContact.comment = localContact.address.company = c.local;
+        serverContact.lastName = serverContact.comment = serverContact.address.company = c.server;
+        EXPECT_TRUE(localContact.IsSameContact(serverContact));
+    }
+    // What the server would hold differently still differs.
+    CAppointmentRecord a, b;
+    a.comment = "Zeile\rZeile";
+    b.comment = "ZeileZeile";
+    EXPECT_FALSE(a.IsSameAppointment(b));
+    a.description = "Bespr\xFF";
+    b.description = "Bespr";
+    b.comment = a.comment;
+    EXPECT_FALSE(a.IsSameAppointment(b));
+}
+
 TEST_F(Records, ComparisonHelpers)
 {
     EXPECT_EQ(TrimText(" \t a b \r\n\v\f"), "a b");

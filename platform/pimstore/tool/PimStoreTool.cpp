@@ -204,6 +204,8 @@ int Run(std::vector<std::string> arguments)
             line += "\"UserProperties\":{";
             const char* separator = "";
             for (const auto& [name, value] : item->UserValues()) {
+                if (value.empty())
+                    continue;  // never set, or empty: the same to every reader
                 line += separator + JsonText(name) + ":" + JsonText(value);
                 separator = ",";
             }
