@@ -720,7 +720,8 @@ void CMappingFile::CleanUpWhenAlone(bool removeEmptyJournal)
                 Log(m_path + ": the journal cannot be removed (" + std::strerror(errno) + ")");
         }
     }
-    if (const int removed = RemoveStrayTemporaryFiles(m_path) + RemoveStrayTemporaryFiles(StoreIdPath()))
+    if (const int removed = RemoveStrayTemporaryFiles(m_path) + RemoveStrayTemporaryFiles(StoreIdPath()) +
+                            RemoveStrayTemporaryFiles(StoreRevisionPath()))
         Log(m_path + ": removed " + std::to_string(removed) + " temporary file(s) of an interrupted save");
     ::flock(m_directoryLock, LOCK_SH);
 }

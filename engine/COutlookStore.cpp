@@ -129,8 +129,7 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
             LogoffQuietly(m_nameSpace);
             throw;
         }
-    }
-    else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
+    } else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
         m_otherStoreMessage = DescribeOtherStore(m_mappingFile, "die Ablage " + m_storeId);
     else if (m_mappingFile.RecordStoreId(m_storeId))
         m_ready = true;  // adopted before any pair is made with it

@@ -466,8 +466,8 @@ void CPimDatabase::CreateStoreRevision()
     Execute("INSERT INTO store_revision (revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM store_revision)");
     for (const char* table : {"items", "item_values"})
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            Execute((std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + event + "_advances_revision AFTER " + event +
-                     " ON " + table + " BEGIN UPDATE store_revision SET revision = revision + 1; END")
+            Execute((std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + event + "_advances_revision AFTER " +
+                     event + " ON " + table + " BEGIN UPDATE store_revision SET revision = revision + 1; END")
                         .c_str());
 }
 

@@ -138,17 +138,16 @@ TEST(StoreRevisionTest, TheOlderLosesAfterAChangeOfZone)
         const char* zone;
         bool serverNewer;
     } cases[] = {
-        {test::kBerlinZone, true}, {test::kBerlinZone, false}, {test::kNewYorkZone, true},
-        {test::kNewYorkZone, false}, {test::kTokyoZone, true}, {test::kTokyoZone, false},
+        {test::kBerlinZone, true},   {test::kBerlinZone, false}, {test::kNewYorkZone, true},
+        {test::kNewYorkZone, false}, {test::kTokyoZone, true},   {test::kTokyoZone, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + (c.serverNewer ? ", server newer" : ", local newer"));
         test::CScopedTimeZone zone(test::kBerlinZone);
         CStoreWorld w;
         CAppointmentSide::Rules(w.settings).ovrAction = rule_code::kOvrNewerWins;
-        const std::string entryId =
-            w.Pair({"S1", "Termin", "vom Server", c.serverNewer ? "2026-06-01 11:00:00" : "2026-06-01 10:00:00"},
-                   "von hier");
+        const std::string entryId = w.Pair(
+            {"S1", "Termin", "vom Server", c.serverNewer ? "2026-06-01 11:00:00" : "2026-06-01 10:00:00"}, "von hier");
         // Berlin wall time (UTC+2 in June).
         w.BackDateOutlookItem(entryId, COleDate::FromFields(2026, 6, 1, c.serverNewer ? 12 : 13, 0));
         test::CScopedTimeZone::Use(c.zone);

@@ -215,7 +215,8 @@ TEST_F(PimSchemaVersionTest, AnOlderStoresWallTimesBecomeInstantsAndItGetsARevis
     const std::string revision = calendar.GetStoreRevision();
     EXPECT_THAT(revision, testing::MatchesRegex("[0-9]+"));
     const CAppointmentItem first(calendar.GetItems().Find(kWholeFolder));
-    EXPECT_EQ(first.GetLastModificationTime().Format("%Y-%m-%d %H:%M:%S"), COleDate(45000.5).Format("%Y-%m-%d %H:%M:%S"));
+    EXPECT_EQ(first.GetLastModificationTime().Format("%Y-%m-%d %H:%M:%S"),
+              COleDate(45000.5).Format("%Y-%m-%d %H:%M:%S"));
     {
         CRawStore raw(m_path);
         EXPECT_EQ(raw.Text("PRAGMA user_version"), std::to_string(kPimSchemaVersion));

@@ -7,8 +7,8 @@
 #include "platform/pimstore/PimStore.h"
 
 #include "platform/base/FileLock.h"
-#include "tests/support/ComErrorCode.h"
 #include "platform/pimstore/PimTime.h"
+#include "tests/support/ComErrorCode.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -713,7 +713,10 @@ namespace {
 // The store's revision, as the folders of a new store object tell it.
 std::string RevisionOf(const std::string& path)
 {
-    return CApplication(OpenPimStore(path)).GetNamespace("MAPI").GetDefaultFolder(default_folders::kTasks).GetStoreRevision();
+    return CApplication(OpenPimStore(path))
+        .GetNamespace("MAPI")
+        .GetDefaultFolder(default_folders::kTasks)
+        .GetStoreRevision();
 }
 
 TEST_F(PimStoreTest, EveryCommittedWriteAdvancesTheRevisionWhoeverMakesIt)
@@ -750,8 +753,9 @@ TEST_F(PimStoreTest, EveryCommittedWriteAdvancesTheRevisionWhoeverMakesIt)
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, "UPDATE item_values SET value = 'roh' WHERE name = 'Body'", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(raw, "UPDATE item_values SET value = 'roh' WHERE name = 'Body'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(raw);
     }
     EXPECT_TRUE(advanced()) << "raw value";
