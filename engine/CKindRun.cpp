@@ -722,6 +722,12 @@ void CKindRun<Kind>::DeleteOnServer()
     if (m_replicator.AbortRequested())
         return;
     m_replicator.LogHeading("Processing DELETE-FROM-TARNWEL queue...");
+    if (!ConfirmDeletesOfMissingItems()) {
+        // Both sides stay as they are, the pairs too: the next run asks again.
+        m_replicator.Log("The deletion of " + std::to_string(m_deleteOnServer.size()) +
+                         " server items whose local items are missing was not confirmed; both sides stay");
+        m_deleteOnServer.clear();
+    }
     m_sink.ShowStatusCount(Kind::kTexts.deleteOnServer, Count(m_deleteOnServer), 0);
     CStringArray done, refused, failed;
     (m_replicator.*Kind::kDelete)(m_deleteOnServer, done, refused, failed);
@@ -741,6 +747,33 @@ void CKindRun<Kind>::DeleteOnServer()
     for (const std::string& id : failed)
         ShowItemError(string_id::kDeleteOnServerFailed, Find(queued, id), "id", id);
     m_sink.OnItemTick();
+}
+
+template <typename Kind>
+bool CKindRun<Kind>::ConfirmDeletesOfMissingItems()
+{
+    // A store that cannot tell whether it went back in time (a copy put back
+    // from earlier) may lack items only because the copy never had them.
+    if (m_deleteOnServer.size() <= kUnconfirmedServerDeletes || m_store->RevisionVouchesForMissingItems())
+        return true;
+    constexpr std::size_t kListed = 10;
+    std::string listed;
+    for (std::size_t i = 0; i < m_deleteOnServer.size() && i < kListed; ++i)
+        listed += "\n" + m_deleteOnServer[i].GetDescription();
+    if (m_deleteOnServer.size() > kListed)
+        listed += "\n... und " + std::to_string(m_deleteOnServer.size() - kListed) + " weitere";
+    CMessageBoxRequest request;
+    request.text = std::to_string(m_deleteOnServer.size()) +
+                   " Einträge fehlen in der lokalen Ablage und würden deshalb auf dem Server gelöscht:\n" + listed +
+                   "\n\nDie lokale Ablage kann nicht sagen, ob sie aus einer älteren Kopie zurückgeholt wurde; dann "
+                   "fehlten diese Einträge nur in der Kopie.\n\nSollen sie auf dem Server gelöscht werden?\n"
+                   "(Wählen Sie 'Nein' um alles unverändert zu lassen.)";
+    request.caption = ApplicationTitle();
+    request.buttons = MessageBoxButtons::yesNo;
+    request.icon = MessageBoxIcon::question;
+    request.defaultButton = MessageBoxResult::no;
+    request.foreground = true;
+    return ShowMessageBox(request) == MessageBoxResult::yes;
 }
 
 template <typename Kind>

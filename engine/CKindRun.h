@@ -230,6 +230,11 @@ protected:
     // to the kind's no-rights policy, what fails to a message.
     void OverwriteOnServer();
     void DeleteOnServer();
+    // More than a few server deletions of items that are missing locally,
+    // from a store that cannot vouch for its revision: the user's word
+    // first (a question; No, the default, leaves both sides). True to go on.
+    bool ConfirmDeletesOfMissingItems();
+    static constexpr std::size_t kUnconfirmedServerDeletes = 3;
     void AddToServer();
     // The Outlook queues.
     void AddToOutlook();

@@ -536,6 +536,26 @@ std::string CMappingFile::StoreIdFileBytes(std::string_view storeId)
     return EncodeId(storeId) + "\r\n";
 }
 
+std::string CMappingFile::StoreRevisionFileBytes(std::string_view storeId, std::string_view revision)
+{
+    return EncodeId(storeId) + " " + EncodeId(revision) + "\r\n";
+}
+
+std::string CMappingFile::ReadStoreRevision(std::string_view bytes, std::string_view storeId)
+{
+    std::string revision;
+    bool first = true;
+    ForEachLine(bytes, [&](std::string_view line, std::size_t, std::size_t) {
+        if (!first)
+            return;
+        first = false;
+        const CLineTokens tokens = Tokens(line);
+        if (!tokens.nul && tokens.count == 2 && DecodeId(tokens.token[0]) == storeId)
+            revision = DecodeId(tokens.token[1]);
+    });
+    return revision;
+}
+
 std::optional<std::string> CMappingFile::ReadStoreId(std::string_view bytes)
 {
     std::optional<std::string> storeId;
@@ -556,6 +576,10 @@ std::optional<std::string> CMappingFile::ReadStoreId(std::string_view bytes)
 bool CMappingFile::RecordStoreId(const std::string& storeId)
 {
     std::string error;
+    // The revision of the store recorded before goes first: a revision must
+    // never stand beside an identity it was not read from.
+    if (!ForgetStoreRevision())
+        return false;
     if (storeId.empty() || !WriteFileAtomically(StoreIdPath(), StoreIdFileBytes(storeId), {}, &error)) {
         Log(m_path + ": the store's identity cannot be recorded (" + error + ")");
         return false;
@@ -563,6 +587,28 @@ bool CMappingFile::RecordStoreId(const std::string& storeId)
     CrashPoint("store identity recorded");
     m_storeIdState = StoreIdState::recorded;
     m_recordedStoreId = storeId;
+    return true;
+}
+
+bool CMappingFile::ForgetStoreRevision()
+{
+    if (::unlink(StoreRevisionPath().c_str()) != 0 && errno != ENOENT) {
+        Log(StoreRevisionPath() + ": cannot be removed (" + std::strerror(errno) + ")");
+        return false;
+    }
+    m_recordedRevision.clear();
+    return true;
+}
+
+bool CMappingFile::RecordStoreRevision(const std::string& revision)
+{
+    std::string error;
+    if (m_storeIdState != StoreIdState::recorded || revision.empty() ||
+        !WriteFileAtomically(StoreRevisionPath(), StoreRevisionFileBytes(m_recordedStoreId, revision), {}, &error)) {
+        Log(m_path + ": the store's revision cannot be recorded (" + error + ")");
+        return false;
+    }
+    m_recordedRevision = revision;
     return true;
 }
 
@@ -580,11 +626,17 @@ bool CMappingFile::Load(CMappingTable& table)
     // removed after a run.
     std::string bytes;
     m_recordedStoreId.clear();
+    m_recordedRevision.clear();
     switch (ReadFileBytes(StoreIdPath(), bytes)) {
     case FileReadResult::ok:
         if (std::optional<std::string> storeId = ReadStoreId(bytes)) {
             m_storeIdState = StoreIdState::recorded;
             m_recordedStoreId = std::move(*storeId);
+            // A file that cannot be read records no revision: the store then
+            // cannot vouch for itself, which only asks before mass deletes.
+            std::string revisionBytes;
+            if (ReadFileBytes(StoreRevisionPath(), revisionBytes) == FileReadResult::ok)
+                m_recordedRevision = ReadStoreRevision(revisionBytes, m_recordedStoreId);
         } else {
             m_storeIdState = StoreIdState::damaged;
             Log(StoreIdPath() + ": no store identity can be read from it");
@@ -668,7 +720,8 @@ void CMappingFile::CleanUpWhenAlone(bool removeEmptyJournal)
                 Log(m_path + ": the journal cannot be removed (" + std::strerror(errno) + ")");
         }
     }
-    if (const int removed = RemoveStrayTemporaryFiles(m_path) + RemoveStrayTemporaryFiles(StoreIdPath()))
+    if (const int removed = RemoveStrayTemporaryFiles(m_path) + RemoveStrayTemporaryFiles(StoreIdPath()) +
+                            RemoveStrayTemporaryFiles(StoreRevisionPath()))
         Log(m_path + ": removed " + std::to_string(removed) + " temporary file(s) of an interrupted save");
     ::flock(m_directoryLock, LOCK_SH);
 }

@@ -45,7 +45,13 @@
 // items the pairs belong to: the store's identity (the StoreID of its default
 // folder), encoded as an id of the file, one line, CR LF. It is replaced
 // atomically, and only by RecordStoreId: the stores decide when (see
-// COutlookStore). The mapping file's own lines do not change with it.
+// COutlookStore). The mapping file's own lines do not change with it. The
+// revision file ("<file>.revision" beside it) tells how far that store had
+// come when the pairs were last saved: the store's identity and its
+// revision, each encoded as an id, one blank between, CR LF, replaced
+// atomically. It counts only beside an identity file that names the same
+// store; recording an identity removes it first. Files from before
+// revisions have none: no revision is recorded.
 
 #include "engine/CMappingTable.h"
 #include "platform/base/ByteFile.h"
@@ -83,10 +89,20 @@ public:
     };
     StoreIdState GetStoreIdState() const { return m_storeIdState; }
     const std::string& RecordedStoreId() const { return m_recordedStoreId; }
-    // Replaces the identity file with `storeId` (not empty), atomically and
-    // flushed to the disk. False when it cannot be written; the previous
-    // file then stays as it was.
+    std::string StoreRevisionPath() const { return m_path + ".revision"; }
+    // The store's revision recorded beside its identity; empty when none is.
+    const std::string& RecordedStoreRevision() const { return m_recordedRevision; }
+    // Removes the revision file, then replaces the identity file with
+    // `storeId` (not empty), atomically and flushed to the disk. False when
+    // it cannot be written; the previous file then stays as it was.
     bool RecordStoreId(const std::string& storeId);
+    // Replaces the revision file with the recorded identity and `revision`
+    // (not empty), atomically. False when no identity is recorded or the
+    // file cannot be written; the previous file then stays as it was.
+    bool RecordStoreRevision(const std::string& revision);
+    // Removes the revision file: no revision is recorded. False when it
+    // stays.
+    bool ForgetStoreRevision();
 
     // What Load met that the user must hear of: lines of the file and
     // records of the journal that were skipped as damaged (each costs a pair
@@ -186,6 +202,11 @@ public:
     // none when that line holds no token, more than one or a NUL byte.
     static std::string StoreIdFileBytes(std::string_view storeId);
     static std::optional<std::string> ReadStoreId(std::string_view bytes);
+    // The bytes of a revision file, and the revision that a revision file's
+    // bytes record for `storeId`: the second token of its first line when
+    // the line holds two tokens, the first naming that store; else empty.
+    static std::string StoreRevisionFileBytes(std::string_view storeId, std::string_view revision);
+    static std::string ReadStoreRevision(std::string_view bytes, std::string_view storeId);
 
 private:
     bool OpenJournal();
@@ -214,6 +235,7 @@ private:
     bool m_journalRecords = false;  // a record was appended since the journal was empty
     StoreIdState m_storeIdState = StoreIdState::none;
     std::string m_recordedStoreId;
+    std::string m_recordedRevision;
     std::size_t m_damagedLines = 0;
     bool m_fileWasLost = false;
     std::vector<CPendingPair> m_unsettled;

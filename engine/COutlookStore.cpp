@@ -139,9 +139,9 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     nameSpace.Logon();
     m_nameSpace = nameSpace;  // from here on the destructor logs off
     try {
-        const CMapiFolder folder = m_nameSpace.GetDefaultFolder(kind.defaultFolderId);
-        m_items = folder.GetItems();
-        m_storeId = folder.GetStoreID();
+        m_folder = m_nameSpace.GetDefaultFolder(kind.defaultFolderId);
+        m_items = m_folder.GetItems();
+        m_storeId = m_folder.GetStoreID();
     } catch (...) {
         // The destructor does not run for a store that was never made.
         LogoffQuietly(m_nameSpace);
@@ -150,9 +150,15 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     if (!loaded || m_storeId.empty() || choice == StoreChoice::any)
         m_ready = loaded;
     else if (m_mappingFile.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
-             m_mappingFile.RecordedStoreId() == m_storeId)
+             m_mappingFile.RecordedStoreId() == m_storeId) {
         m_ready = true;
-    else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
+        try {
+            CheckRevision(checked);
+        } catch (...) {
+            LogoffQuietly(m_nameSpace);
+            throw;
+        }
+    } else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
         m_otherStoreMessage = DescribeDataServerAbsent(m_mappingFile);
     else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
         m_otherStoreMessage = DescribeOtherStore(m_mappingFile, "die Ablage " + m_storeId);
@@ -169,6 +175,78 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
             throw;
         }
     }
+}
+
+std::optional<bool> StoreRevisionIsBehind(std::string_view current, std::string_view recorded)
+{
+    const auto count = [](std::string_view text) -> std::optional<std::string_view> {
+        if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        const std::size_t first = text.find_first_not_of('0');
+        return first == std::string_view::npos ? std::string_view() : text.substr(first);
+    };
+    const std::optional<std::string_view> now = count(current);
+    const std::optional<std::string_view> then = count(recorded);
+    if (!now || !then)
+        return std::nullopt;
+    // Decimal counts of any length: the shorter is the smaller.
+    if (now->size() != then->size())
+        return now->size() < then->size();
+    return *now < *then;
+}
+
+void COutlookStore::CheckRevision(bool hasPairs)
+{
+    const std::string revision = m_folder.GetStoreRevision();
+    const std::string& recorded = m_mappingFile.RecordedStoreRevision();
+    const std::optional<bool> behind = StoreRevisionIsBehind(revision, recorded);
+    if (!behind) {
+        m_mappingFile.Log(m_mappingFile.Path() + ": the store cannot tell whether it went back in time (revision \"" +
+                          revision + "\", recorded \"" + recorded + "\")");
+        return;
+    }
+    if (!*behind) {
+        m_revisionVouches = true;
+        return;
+    }
+    if (!hasPairs) {
+        // No pair can point past this store's items: it starts afresh from
+        // where it stands, and the save records how far it comes.
+        m_mappingFile.ForgetStoreRevision();
+        return;
+    }
+    m_ready = false;
+    m_mappingFile.Log(m_mappingFile.Path() + ": the store is at revision " + revision + ", behind the recorded " +
+                      recorded + ": a copy from earlier; nothing is replicated");
+    m_otherStoreMessage =
+        "Die lokale Ablage " + m_storeId + " steht hinter dem Stand, mit dem die Zuordnungsdatei \"" +
+        m_mappingFile.Path() + "\" zuletzt gespeichert wurde (Stand " + revision + " statt " + recorded +
+        "):\nsie wurde wohl aus einer älteren Kopie zurückgeholt. Was seither dazukam, fehlt in ihr und sähe "
+        "gelöscht aus.\n\nDamit keine Einträge doppelt angelegt oder gelöscht werden, wird diese Art nicht "
+        "repliziert; Server und Ablage bleiben unverändert.\n\n"
+        "Öffnen Sie wieder die aktuelle Ablage, oder fangen Sie mit der geöffneten neu an: mit \"Outlook "
+        "löschen\" oder indem Sie \"" +
+        m_mappingFile.Path() + "\" und \"" + m_mappingFile.StoreIdPath() + "\" entfernen.";
+}
+
+void COutlookStore::RecordRevision() noexcept
+{
+    if (m_storeId.empty() || m_folder.IsNull() ||
+        m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::recorded ||
+        m_mappingFile.RecordedStoreId() != m_storeId)
+        return;
+    std::string revision;
+    try {
+        revision = m_folder.GetStoreRevision();
+    } catch (...) {
+        return;  // a store that cannot answer now keeps the earlier record
+    }
+    const std::string& recorded = m_mappingFile.RecordedStoreRevision();
+    // Never a lower one: a store that went back meanwhile must still be
+    // found behind by the next run.
+    if (revision.empty() || revision == recorded || StoreRevisionIsBehind(revision, recorded).value_or(false))
+        return;
+    m_mappingFile.RecordStoreRevision(revision);
 }
 
 void COutlookStore::SettlePendingPairs()
@@ -383,6 +461,9 @@ std::vector<std::string> COutlookStore::ForgetAmbiguousPairs()
 void COutlookStore::SaveMappingFile()
 {
     m_mappingFile.Save(m_mappings);
+    // After the pairs: a run ended between the two leaves the store ahead of
+    // its record, which the next run takes as it is.
+    RecordRevision();
 }
 
 void COutlookStore::ConvertAllItems()
@@ -416,9 +497,13 @@ void COutlookStore::PurgeFolder(bool onlyOwnClass)
     // leaves the former identity with whatever pairs are left; one whose
     // identity cannot be written leaves the former identity with no pairs,
     // which the next run replaces by the store it opens.
+    // A revision recorded before goes with the pairs (the purged store may
+    // stand behind it); the save records the store's present one.
     if (!m_storeId.empty() && (m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::recorded ||
                                m_mappingFile.RecordedStoreId() != m_storeId))
         m_mappingFile.RecordStoreId(m_storeId);
+    else if (!m_mappingFile.RecordedStoreRevision().empty())
+        m_mappingFile.ForgetStoreRevision();
 }
 
 std::string COutlookStore::ChangedSinceFilter(std::string_view since)

@@ -23,6 +23,7 @@
 #include "engine/CMappingTable.h"
 #include "platform/automation/Application.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ enum class StoreChoice {
     // tables and then records the store it purged).
     any,
 };
+
+// Whether a store whose revision (StoreRevision of its default folder) is
+// `current` stands behind `recorded`, the revision recorded when the pairs
+// were last saved: true when it does (a copy from earlier), false when it
+// does not, none when the two cannot be compared (either is empty or not a
+// decimal count).
+std::optional<bool> StoreRevisionIsBehind(std::string_view current, std::string_view recorded);
 
 // The mapping files of the three kinds, in the working directory.
 inline constexpr const char* kMappingFileNames[] = {"maps_appo.ids", "maps_cont.ids", "maps_task.ids"};
@@ -71,6 +79,12 @@ public:
     // The identity of the open local store (its default folder's StoreID);
     // empty when it offers none.
     const std::string& GetStoreId() const { return m_storeId; }
+    // The store could tell how far it has come, and it has not gone back
+    // behind what the pairs recorded. False when it cannot say (it offers
+    // no revision, or none was recorded beside its identity yet): then a
+    // run takes no missing local items for deletions in bulk without the
+    // user's word.
+    bool RevisionVouchesForMissingItems() const { return m_revisionVouches; }
     const CMappingFile& GetMappingFile() const { return m_mappingFile; }
     const std::string& GetOwnMessageClass() const { return m_ownClass; }
     const CMappingTable& GetMappings() const { return m_mappings; }
@@ -79,7 +93,9 @@ public:
     std::string GetEntryId(const std::string& serverId) const;
     void AddMapping(const std::string& serverId, const std::string& entryId);
     void RemoveMapping(const std::string& serverId);
-    // Writes entry-to-server to the mapping file (CMappingFile::Save).
+    // Writes entry-to-server to the mapping file (CMappingFile::Save), then
+    // records beside the store's identity how far the store has come now,
+    // its own writes included.
     void SaveMappingFile();
     // Forgets the pairs of each server id that more than one entry id names
     // (a damaged mapping file: a cut id that became another one): at most
@@ -127,7 +143,10 @@ protected:
     // identity cannot be read) is not used: the store is not ready and
     // IsOtherStore. Without pairs, or with none recorded (files from before
     // identities), the open store is recorded before any pair is made. A
-    // store that offers no identity is not checked.
+    // store that offers no identity is not checked. A store whose revision
+    // stands behind the one recorded beside its identity (a copy put back
+    // from earlier: the items made since would look deleted) is not used
+    // either: not ready and IsOtherStore.
     COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction log, StoreChoice choice = StoreChoice::recorded);
 
     // Called when a batch has been committed or abandoned, after the tables.
@@ -143,6 +162,11 @@ private:
     // recorded, the others are dropped. Called once the store's identity has
     // been checked, before anything reads the tables.
     void SettlePendingPairs();
+    // Refuses the store when it stands behind the recorded revision while
+    // the mapping file holds pairs.
+    void CheckRevision(bool hasPairs);
+    // Records the store's present revision beside its identity.
+    void RecordRevision() noexcept;
 
 protected:
 
@@ -182,12 +206,14 @@ private:
     // Released in the reverse order: the items first, the application last.
     CApplication m_application;
     CNameSpace m_nameSpace;
+    CMapiFolder m_folder;
     CItems m_items;
     std::string m_ownClass;
     CMappingFile m_mappingFile;
     bool m_ready = false;
     std::string m_storeId;
     std::string m_otherStoreMessage;
+    bool m_revisionVouches = false;
 
     bool m_batchesOffered = true;  // the local store knows BeginBatch
     bool m_batchOpen = false;

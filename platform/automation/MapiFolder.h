@@ -25,6 +25,19 @@ public:
             return {};
         }
     }
+    // How far the store has come: a text that the store's committed writes
+    // advance (StoreRevisionIsBehind tells the order). Empty for a store
+    // that cannot say (no such property, or nothing it can tell).
+    std::string GetStoreRevision() const
+    {
+        try {
+            return GetProperty("StoreRevision").ToText();
+        } catch (const CComError& error) {
+            if (error.Code() != com_codes::kUnknownName)
+                throw;
+            return {};
+        }
+    }
 };
 
 } // namespace tarnwel

@@ -111,7 +111,9 @@ public:
             .Property("Items", [](CEdsFolder& self) {
                 return CVariant(DispatchPtr(std::make_shared<CEdsItems>(self.m_session, self.m_kind)));
             })
-            .Property("StoreID", [](CEdsFolder& self) { return CVariant(self.m_session->StoreId(self.m_kind.kind)); });
+            .Property("StoreID", [](CEdsFolder& self) { return CVariant(self.m_session->StoreId(self.m_kind.kind)); })
+            .Property("StoreRevision",
+                      [](CEdsFolder& self) { return CVariant(self.m_session->Revision(self.m_kind.kind)); });
         return table;
     }
 

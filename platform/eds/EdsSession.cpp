@@ -6,7 +6,9 @@
 #include <libecal/libecal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -337,6 +339,42 @@ bool CEdsSession::StillServed(PimKind kind)
     if (found != nullptr)
         g_object_unref(found);
     return true;
+}
+
+std::string CEdsSession::Revision(PimKind kind)
+{
+    EClient* client = Folder(kind).client;
+    gchar* text = nullptr;
+    m_loop.Call(
+        "Reading the revision of the data server's source",
+        [client](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
+            e_client_get_backend_property(client, CLIENT_BACKEND_PROPERTY_REVISION, cancel, done, data);
+        },
+        [client, &text](GAsyncResult* result, GError** error) {
+            return e_client_get_backend_property_finish(client, result, &text, error) != FALSE;
+        });
+    const std::string revision = text != nullptr ? text : "";
+    g_free(text);
+    // "2026-12-12T19:47:43.508010Z(2)": the time of the last change, with
+    // or without its fraction of a second, then a count of its own.
+    std::tm fields{};
+    int used = 0;
+    if (std::sscanf(revision.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &used) != 6)
+        return {};
+    std::size_t at = static_cast<std::size_t>(used);
+    long long micros = 0;
+    if (at < revision.size() && revision[at] == '.') {
+        long long scale = 100000;
+        for (++at; at < revision.size() && revision[at] >= '0' && revision[at] <= '9'; ++at, scale /= 10)
+            micros += scale * (revision[at] - '0');
+    }
+    if (at >= revision.size() || revision[at] != 'Z')
+        return {};
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    const std::time_t seconds = timegm(&fields);
+    return seconds < 0 ? std::string() : std::to_string(static_cast<long long>(seconds) * 1000000 + micros);
 }
 
 std::string CEdsSession::StoreId(PimKind kind)

@@ -65,6 +65,10 @@ public:
     // "eds:<source uid>:<32 hexadecimal digits>", the digits made at random
     // the first time and kept in the user's data folder.
     std::string StoreId(PimKind kind);
+    // How far the kind's default source has come: the time of its last
+    // change that the source's own revision ("<UTC time>(<count>)") names,
+    // as decimal microseconds since 1970; "" when the source tells none.
+    std::string Revision(PimKind kind);
     // The name of the user's time zone for calendar times ("" when unknown).
     const std::string& UserZone() const;
 

@@ -1,6 +1,7 @@
 #include "platform/pimstore/PimDatabase.h"
 
 #include "platform/base/ComError.h"
+#include "platform/pimstore/PimTime.h"
 
 #include <sqlite3.h>
 
@@ -18,9 +19,7 @@
 namespace tarnwel {
 namespace {
 
-// 1: values with row ids; 2: values kept by their key alone; 3: with the
-// store's identity (table store_identity, one row).
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = kPimSchemaVersion;
 constexpr int kBusyTimeoutMs = 10000;
 // Below every valid date: a scan without a date condition.
 constexpr double kBeforeAllDates = -1.0e12;
@@ -214,12 +213,14 @@ struct CPimDatabase::CStatements {
                         " ON CONFLICT (item_id, user, name) DO UPDATE SET value = excluded.value"),
           insertValue(db, "INSERT INTO item_values (item_id, user, name, value) VALUES (?1, ?2, ?3, ?4)"),
           deleteValues(db, "DELETE FROM item_values WHERE item_id = ?1"),
-          deleteItem(db, "DELETE FROM items WHERE id = ?1")
+          deleteItem(db, "DELETE FROM items WHERE id = ?1"),
+          revision(db, "SELECT revision FROM store_revision ORDER BY rowid LIMIT 1")
     {
     }
     CStatement lastItemId, itemByEntryId, allItems, loadValues, nextItems, rangeValues;
     CStatement savepoint, release, rollbackTo;
     CStatement insertItem, updateItem, saveValue, insertValue, deleteValues, deleteItem;
+    CStatement revision;
 };
 
 #undef TARNWEL_ITEM_COLUMNS
@@ -387,6 +388,17 @@ void CPimDatabase::CreateSchema()
             // in the same transaction, and keeps it for its life.
             CreateStoreIdentity();
         }
+        if (version >= 1 && version <= 3) {
+            // Versions 1 to 3 stamped the local wall time without its zone:
+            // read as a time of the zone the machine is in now (the best
+            // guess there is), kept as the instant from here on.
+            MoveModificationTimesToUtc();
+        }
+        // Every version before 4 lacks the revision (another program may
+        // have made the file meanwhile); its triggers are made after the
+        // times have moved, which thus count as no write.
+        if (version < kSchemaVersion)
+            CreateStoreRevision();
         Execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Execute("COMMIT");
     } catch (...) {
@@ -417,6 +429,54 @@ void CPimDatabase::CreateStoreIdentity()
 {
     Execute("CREATE TABLE store_identity (store_id TEXT NOT NULL)");
     Execute(("INSERT INTO store_identity (store_id) VALUES ('" + NewStoreId() + "')").c_str());
+}
+
+namespace {
+
+// tarnwel_utc_of_local(days): the UTC date of a local wall time, for the
+// move of an older layout's times.
+void UtcOfLocalFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_double(context, PimUtcOfLocal(COleDate(sqlite3_value_double(arguments[0]))).Days());
+}
+
+} // namespace
+
+void CPimDatabase::MoveModificationTimesToUtc()
+{
+    const int result = sqlite3_create_function_v2(m_db, "tarnwel_utc_of_local", 1, SQLITE_UTF8, nullptr,
+                                                  &UtcOfLocalFunction, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        Fail("opening the file", result);
+    Execute("UPDATE items SET last_modification_time = tarnwel_utc_of_local(last_modification_time)");
+}
+
+void CPimDatabase::CreateStoreRevision()
+{
+    // One row, advanced in the transaction of every change of an item or a
+    // value, by whichever program makes it: a trigger in the file leaves no
+    // way to write an item without advancing it. A copy of the file put back
+    // from earlier thus stands behind the revision it had come to.
+    // (A file whose version was set back by hand may hold them already.)
+    Execute("CREATE TABLE IF NOT EXISTS store_revision (revision INTEGER NOT NULL)");
+    Execute("INSERT INTO store_revision (revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM store_revision)");
+    for (const char* table : {"items", "item_values"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            Execute((std::string("CREATE TRIGGER IF NOT EXISTS ") + table + "_" + event + "_advances_revision AFTER " +
+                     event + " ON " + table + " BEGIN UPDATE store_revision SET revision = revision + 1; END")
+                        .c_str());
+}
+
+std::optional<std::int64_t> CPimDatabase::Revision()
+{
+    CStatement::CUse use(m_statements->revision);
+    if (!use.Step())
+        return std::nullopt;
+    return use.Int(0);
 }
 
 void CPimDatabase::ReadStoreId()
@@ -504,7 +564,7 @@ void ReadRow(CStatement::CUse& use, CPimItemRow& row, std::optional<int> folder 
     row.folder = folder ? *folder : static_cast<int>(use.Int(1));
     AssignBytes(row.entryId, use.TextView(2));
     AssignBytes(row.messageClass, use.TextView(3));
-    row.lastModificationTime = COleDate(use.Real(4));
+    row.lastModificationTime = PimLocalOfUtc(COleDate(use.Real(4)));
     row.isRecurring = use.Int(5) != 0;
 }
 
@@ -603,7 +663,8 @@ std::size_t CPimDatabase::NextItems(const CPimKindInfo& kind, std::int64_t after
     {
         CStatement::CUse use(m_statements->nextItems);
         use.Bind(1, static_cast<std::int64_t>(kind.folder)).Bind(2, afterId).Bind(3, lastId);
-        use.Bind(4, since ? since->Days() : kBeforeAllDates).Bind(5, static_cast<std::int64_t>(limit));
+        // The filter's date is a local one; the file holds instants.
+        use.Bind(4, since ? PimUtcOfLocal(*since).Days() : kBeforeAllDates).Bind(5, static_cast<std::int64_t>(limit));
         while (use.Step()) {
             CPimItemRow& row = reader.NextRow();
             ReadRow(use, row, kind.folder);
@@ -732,11 +793,11 @@ private:
 
 } // namespace
 
-std::int64_t CPimDatabase::InsertRow(const CPimItemRow& row, const std::string& entryId, const COleDate& now)
+std::int64_t CPimDatabase::InsertRow(const CPimItemRow& row, const std::string& entryId, const COleDate& nowUtc)
 {
     CStatement::CUse use(m_statements->insertItem);
     use.Bind(1, static_cast<std::int64_t>(row.folder)).Bind(2, entryId).Bind(3, row.messageClass);
-    use.Bind(4, now.Days()).Bind(5, static_cast<std::int64_t>(row.isRecurring));
+    use.Bind(4, nowUtc.Days()).Bind(5, static_cast<std::int64_t>(row.isRecurring));
     use.Step();
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -758,10 +819,10 @@ void CPimDatabase::WriteValues(bool added, std::int64_t id, const std::vector<CP
     }
 }
 
-bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& now)
+bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& nowUtc)
 {
     if (m_inBatch && row.id == 0) {
-        AddInBatch(row, values, now);
+        AddInBatch(row, values, nowUtc);
         return true;
     }
     const auto fail = [this](int result) { Fail("saving an item", result); };
@@ -773,10 +834,10 @@ bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>
     std::string entryId = row.entryId;
     if (id == 0) {
         entryId = NewEntryId();
-        id = InsertRow(row, entryId, now);
+        id = InsertRow(row, entryId, nowUtc);
     } else {
         CStatement::CUse use(m_statements->updateItem);
-        use.Bind(1, id).Bind(2, row.messageClass).Bind(3, now.Days());
+        use.Bind(1, id).Bind(2, row.messageClass).Bind(3, nowUtc.Days());
         use.Bind(4, static_cast<std::int64_t>(row.isRecurring));
         use.Step();
         if (sqlite3_changes(m_db) == 0)
@@ -786,7 +847,7 @@ bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>
     transaction.Commit(fail);
     row.id = id;
     row.entryId = entryId;
-    row.lastModificationTime = now;
+    row.lastModificationTime = PimLocalOfUtc(nowUtc);
     return true;
 }
 
@@ -795,7 +856,7 @@ bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>
 // that nothing else has, and taking them out again leaves the batch as it
 // was. This spares copying every page that the save changes into the
 // savepoint's journal, which is most of what adding many items costs.
-void CPimDatabase::AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& now)
+void CPimDatabase::AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& nowUtc)
 {
     // SQLite ends a transaction on its own after some failures (a full disk,
     // I/O errors): a save must not then go to the file alone.
@@ -803,7 +864,7 @@ void CPimDatabase::AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSav
         Fail("saving an item", SQLITE_ABORT);
     const std::string entryId = NewEntryId();
     // One statement: when it fails, it wrote nothing.
-    const std::int64_t id = InsertRow(row, entryId, now);
+    const std::int64_t id = InsertRow(row, entryId, nowUtc);
     try {
         WriteValues(true, id, values);
     } catch (...) {
@@ -812,7 +873,7 @@ void CPimDatabase::AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSav
     }
     row.id = id;
     row.entryId = entryId;
-    row.lastModificationTime = now;
+    row.lastModificationTime = PimLocalOfUtc(nowUtc);
 }
 
 void CPimDatabase::TakeBackAdded(std::int64_t id) noexcept

@@ -19,12 +19,20 @@ struct sqlite3;
 
 namespace tarnwel {
 
+// The layout of the file (PRAGMA user_version). 1: values with row ids; 2:
+// values kept by their key alone; 3: with the store's identity (table
+// store_identity, one row); 4: with the store's revision (table
+// store_revision, one row, advanced by triggers), the modification times
+// kept as UTC instants.
+inline constexpr int kPimSchemaVersion = 4;
+
 // What an item's row holds besides its properties.
 struct CPimItemRow {
     std::int64_t id = 0;  // 0: not yet in the file
     int folder = 0;
     std::string entryId;
     std::string messageClass;
+    // As handed out: the local wall time of the instant the file holds.
     COleDate lastModificationTime = COleDate::Null();
     bool isRecurring = false;
 };
@@ -96,6 +104,11 @@ public:
     // identities) and kept in the file for the store's life. A copy of the
     // file carries the same identity.
     const std::string& StoreId() const { return m_storeId; }
+    // The store's revision: a count that every committed change of an item
+    // or a value advances, whichever program makes it, kept in the file (a
+    // copy of the file carries the count it had come to). Read from the file
+    // at each call; none when its row was removed by hand.
+    std::optional<std::int64_t> Revision();
 
     // Up to `limit` items of the kind's folder in (afterId, lastId] changed
     // after `since` (any time when none), by id, each with its values, handed
@@ -126,10 +139,11 @@ public:
 
     // Writes the row and the values in one transaction (inside a batch: whole or not at all, a change of a
     // saved item as a savepoint, a new item taken out again when it fails): a new row (id 0) gets
-    // an id and an entry id, and every row the modification time `now`. False,
+    // an id and an entry id, and every row the modification time `nowUtc` (an
+    // instant; the row then holds its local wall time). False,
     // with nothing written, when the row was deleted in the meantime. The
     // names of `values` are distinct.
-    bool SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& now);
+    bool SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& nowUtc);
     // Removes the item and its values; false when it was not there.
     bool DeleteItem(std::int64_t id);
 
@@ -145,10 +159,12 @@ private:
     void CreateSchema();
     void CreateValuesTable(const std::string& name);
     void CreateStoreIdentity();
+    void CreateStoreRevision();
+    void MoveModificationTimesToUtc();
     void ReadStoreId();
-    std::int64_t InsertRow(const CPimItemRow& row, const std::string& entryId, const COleDate& now);
+    std::int64_t InsertRow(const CPimItemRow& row, const std::string& entryId, const COleDate& nowUtc);
     void WriteValues(bool added, std::int64_t id, const std::vector<CPimValueToSave>& values);
-    void AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& now);
+    void AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSave>& values, const COleDate& nowUtc);
     void TakeBackAdded(std::int64_t id) noexcept;
 
     std::string m_path;

@@ -154,7 +154,14 @@ public:
                           })
                 // The identity of the store that holds the folder: the same
                 // for every folder of the file, for the file's life.
-                .Property("StoreID", [](CPimFolder& self) { return CVariant(self.m_database->StoreId()); });
+                .Property("StoreID", [](CPimFolder& self) { return CVariant(self.m_database->StoreId()); })
+                // How far the store has come: the revision that every
+                // committed write advances, as decimal digits; empty when
+                // the file has lost it.
+                .Property("StoreRevision", [](CPimFolder& self) {
+                    const std::optional<std::int64_t> revision = self.m_database->Revision();
+                    return CVariant(revision ? std::to_string(*revision) : std::string());
+                });
         return table;
     }
 

@@ -316,6 +316,26 @@ TEST_F(DataServerStoreTest, EachFolderHasAStoreIdentityThatANewProfileChanges)
     EXPECT_EQ(storeId(default_folders::kCalendar), calendar);
 }
 
+TEST_F(DataServerStoreTest, EachFolderTellsHowFarItHasComeAndAWriteMovesItOn)
+{
+    for (const int folder : {default_folders::kCalendar, default_folders::kContacts, default_folders::kTasks}) {
+        SCOPED_TRACE(folder);
+        const std::string before = OpenNameSpace().GetDefaultFolder(folder).GetStoreRevision();
+        ASSERT_THAT(before, testing::MatchesRegex("[0-9]+"));
+        // An address book's revision names its last change to the second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const char* ownClass = folder == default_folders::kCalendar   ? "IPM.Appointment.DRAVAppointment"
+                               : folder == default_folders::kContacts ? "IPM.Contact.DRAVContact"
+                                                                      : "IPM.Task.DRAVTask";
+        const COutlookItem item = OpenFolder(folder).Add(ownClass);
+        item.SetBody("neu");
+        item.Save();
+        const std::string after = OpenNameSpace().GetDefaultFolder(folder).GetStoreRevision();
+        ASSERT_THAT(after, testing::MatchesRegex("[0-9]+"));
+        EXPECT_GT(std::stoll(after), std::stoll(before));
+    }
+}
+
 TEST_F(DataServerStoreTest, ADataServerThatDoesNotAnswerOrEndsGivesAFailureAndStopEndsTheWait)
 {
     const CItems hasty =

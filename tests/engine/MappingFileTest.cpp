@@ -566,6 +566,8 @@ TEST_F(MappingFile, LoadRemovesTheTemporaryFilesOfAnInterruptedSaveUnlessAnother
 {
     const std::string stray = Path() + ".0123456789ab.tmp";
     const std::string other = Path("maps_appo.idsx.0123456789ab.tmp");
+    const std::string revisionStray = Path() + ".revision.0123456789ab.tmp";
+    std::ofstream(revisionStray) << "store 12";
     std::ofstream(stray) << "E1 S";
     std::ofstream(other) << "not ours";
     {
@@ -581,7 +583,40 @@ TEST_F(MappingFile, LoadRemovesTheTemporaryFilesOfAnInterruptedSaveUnlessAnother
     CMappingTable table;
     ASSERT_TRUE(CMappingFile(Path()).Load(table));
     EXPECT_FALSE(std::filesystem::exists(stray));
+    EXPECT_FALSE(std::filesystem::exists(revisionStray));
     EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(MappingFile, ARevisionCountsOnlyBesideTheIdentityItWasReadFrom)
+{
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        EXPECT_FALSE(file.RecordStoreRevision("7"));  // no identity recorded yet
+        ASSERT_TRUE(file.RecordStoreId("store a"));
+        ASSERT_TRUE(file.RecordStoreRevision("12"));
+    }
+    EXPECT_EQ(Read(Path() + ".store"), "store&#x20;a\r\n");  // the identity file keeps its one line
+    EXPECT_EQ(Read(Path() + ".revision"), "store&#x20;a 12\r\n");
+    const auto recorded = [this] {
+        CMappingFile file(Path());
+        CMappingTable table;
+        EXPECT_TRUE(file.Load(table));
+        return file.RecordedStoreRevision();
+    };
+    EXPECT_EQ(recorded(), "12");
+    // An identity file that names another store (written by a program that
+    // knows no revisions): the revision is not its.
+    std::ofstream(Path() + ".store", std::ios::binary) << "store-b\r\n";
+    EXPECT_EQ(recorded(), "");
+    // Recording an identity removes the revision first.
+    CMappingFile file(Path());
+    CMappingTable table;
+    ASSERT_TRUE(file.Load(table));
+    ASSERT_TRUE(file.RecordStoreId("store a"));
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".revision"));
+    EXPECT_EQ(recorded(), "");
 }
 
 // The files tell which of the user's items are replicated: whatever the

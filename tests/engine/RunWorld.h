@@ -14,6 +14,7 @@
 #include "platform/base/ByteFile.h"
 #include "platform/pimstore/PimDatabase.h"
 #include "platform/pimstore/PimStore.h"
+#include "platform/pimstore/PimTime.h"
 #include "platform/soap/CCurlConnector.h"
 #include "platform/soap/SoapConnector.h"
 #include "platform/ui/CScriptedUiBackend.h"
@@ -357,7 +358,8 @@ public:
         const auto database = CPimDatabase::Open(m_dir.Path("store.db"));
         std::optional<CPimItemRow> row = database->ItemByEntryId(entryId);
         ASSERT_TRUE(row) << entryId;
-        ASSERT_TRUE(database->SaveItem(*row, {}, when));
+        // `when` is a local time; the store takes the instant.
+        ASSERT_TRUE(database->SaveItem(*row, {}, PimUtcOfLocal(when)));
     }
 
     // Starts the server with the seed; the first run does it when needed.

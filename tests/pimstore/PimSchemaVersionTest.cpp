@@ -6,7 +6,9 @@
 #include "platform/automation/AppointmentItem.h"
 #include "platform/automation/ContactItem.h"
 #include "platform/base/ComError.h"
+#include "platform/pimstore/PimDatabase.h"
 #include "platform/pimstore/PimStore.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
@@ -127,7 +129,7 @@ TEST_F(PimSchemaVersionTest, AVersionOneStoreKeepsEveryItemAndValue)
     added.Save();
     {
         CRawStore raw(m_path);
-        EXPECT_EQ(raw.Text("PRAGMA user_version"), "3");
+        EXPECT_EQ(raw.Text("PRAGMA user_version"), std::to_string(kPimSchemaVersion));
         EXPECT_THAT(raw.Text("SELECT store_id FROM store_identity"), testing::MatchesRegex("[0-9a-f]{32}"));
         EXPECT_THAT(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'item_values'"), HasSubstr("WITHOUT ROWID"));
         EXPECT_EQ(raw.Text("SELECT count(*) FROM sqlite_master WHERE name = 'item_values_2'"), "0");
@@ -146,7 +148,8 @@ TEST_F(PimSchemaVersionTest, AVersionOneStoreKeepsEveryItemAndValue)
 TEST_F(PimSchemaVersionTest, AStoreOfALaterVersionIsRefusedAndLeftAsItIs)
 {
     WriteVersionOneStore(m_path);
-    CRawStore(m_path).Execute("PRAGMA user_version = 4");
+    const std::string later = std::to_string(kPimSchemaVersion + 1);
+    CRawStore(m_path).Execute("PRAGMA user_version = " + later);
     try {
         OpenPimStore(m_path);
         FAIL() << "a store of a later version was opened";
@@ -155,7 +158,7 @@ TEST_F(PimSchemaVersionTest, AStoreOfALaterVersionIsRefusedAndLeftAsItIs)
         EXPECT_THAT(error.Description(), HasSubstr("newer version"));
     }
     CRawStore raw(m_path);
-    EXPECT_EQ(raw.Text("PRAGMA user_version"), "4");
+    EXPECT_EQ(raw.Text("PRAGMA user_version"), later);
     EXPECT_EQ(raw.Text("SELECT count(*) FROM item_values"), "7");
     EXPECT_THAT(raw.Text("SELECT sql FROM sqlite_master WHERE name = 'item_values'"),
                 testing::Not(HasSubstr("WITHOUT ROWID")));
@@ -186,13 +189,44 @@ TEST_F(PimSchemaVersionTest, EveryStoreHasAnIdentityOfItsOwnForItsLife)
     EXPECT_THAT(adopted, testing::MatchesRegex("[0-9a-f]{32}"));
     EXPECT_NE(adopted, id);
     EXPECT_EQ(StoreIdOf(m_path), adopted);
-    EXPECT_EQ(CRawStore(m_path).Text("PRAGMA user_version"), "3");
+    EXPECT_EQ(CRawStore(m_path).Text("PRAGMA user_version"), std::to_string(kPimSchemaVersion));
 
     // A row removed by hand is replaced once.
     CRawStore(m_path).Execute("DELETE FROM store_identity");
     const std::string replaced = StoreIdOf(m_path);
     EXPECT_THAT(replaced, testing::MatchesRegex("[0-9a-f]{32}"));
     EXPECT_EQ(StoreIdOf(m_path), replaced);
+}
+
+TEST_F(PimSchemaVersionTest, AnOlderStoresWallTimesBecomeInstantsAndItGetsARevision)
+{
+    // Written in Tokyo by a version that stamped the wall time, opened there.
+    test::CScopedTimeZone zone(test::kTokyoZone);
+    WriteVersionOneStore(m_path);
+    {
+        CRawStore raw(m_path);
+        raw.Execute("CREATE TABLE store_identity (store_id TEXT NOT NULL)");
+        raw.Execute("INSERT INTO store_identity VALUES ('0123456789abcdef0123456789abcdef')");
+        raw.Execute("PRAGMA user_version = 3");
+    }
+    const CNameSpace nameSpace = CApplication(OpenPimStore(m_path)).GetNamespace("MAPI");
+    const CMapiFolder calendar = nameSpace.GetDefaultFolder(default_folders::kCalendar);
+    EXPECT_EQ(calendar.GetStoreID(), "0123456789abcdef0123456789abcdef");
+    const std::string revision = calendar.GetStoreRevision();
+    EXPECT_THAT(revision, testing::MatchesRegex("[0-9]+"));
+    const CAppointmentItem first(calendar.GetItems().Find(kWholeFolder));
+    EXPECT_EQ(first.GetLastModificationTime().Format("%Y-%m-%d %H:%M:%S"),
+              COleDate(45000.5).Format("%Y-%m-%d %H:%M:%S"));
+    {
+        CRawStore raw(m_path);
+        EXPECT_EQ(raw.Text("PRAGMA user_version"), std::to_string(kPimSchemaVersion));
+        EXPECT_EQ(raw.Text("SELECT last_modification_time * 24 FROM items WHERE entry_id = 'A1'"),
+                  std::to_string(45000.5 * 24 - 9).substr(0, 9));  // 9 hours earlier: the UTC instant
+    }
+    // The move itself counted as no write; the next save does.
+    first.SetSubject("Neu");
+    first.Save();
+    EXPECT_GT(std::stoll(calendar.GetStoreRevision()), std::stoll(revision));
 }
 
 TEST_F(PimSchemaVersionTest, AMissingStoreIsCreatedOnlyWhenNotRefused)

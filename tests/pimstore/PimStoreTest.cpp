@@ -7,7 +7,9 @@
 #include "platform/pimstore/PimStore.h"
 
 #include "platform/base/FileLock.h"
+#include "platform/pimstore/PimTime.h"
 #include "tests/support/ComErrorCode.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sys/stat.h>
@@ -699,6 +702,117 @@ TEST_F(PimStoreTest, StoresAreTheUsersAloneWhateverTheUmask)
     addItem(PimStorePath());
     EXPECT_EQ(mode(elsewhere), 0755u);
     ::unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace tarnwel
+
+namespace tarnwel {
+namespace {
+
+// The store's revision, as the folders of a new store object tell it.
+std::string RevisionOf(const std::string& path)
+{
+    return CApplication(OpenPimStore(path))
+        .GetNamespace("MAPI")
+        .GetDefaultFolder(default_folders::kTasks)
+        .GetStoreRevision();
+}
+
+TEST_F(PimStoreTest, EveryCommittedWriteAdvancesTheRevisionWhoeverMakesIt)
+{
+    const CNameSpace nameSpace = CApplication(OpenPimStore(m_path)).GetNamespace("MAPI");
+    const CItems items = nameSpace.GetDefaultFolder(default_folders::kCalendar).GetItems();
+    long long last = std::stoll(RevisionOf(m_path));
+    const auto advanced = [&] {
+        const long long now = std::stoll(RevisionOf(m_path));
+        const bool moved = now > last;
+        last = now;
+        return moved;
+    };
+    const COutlookItem item = AddSaved(items, kAppointmentClass, "neu");
+    EXPECT_TRUE(advanced()) << "add";
+    item.SetBody("geändert");
+    item.Save();
+    EXPECT_TRUE(advanced()) << "change";
+    const std::string copy = m_directory.Path("copy.db");
+    std::filesystem::copy_file(m_path, copy);
+
+    // A batch counts once it is committed, and not at all when rolled back.
+    nameSpace.BeginBatch();
+    AddSaved(items, kAppointmentClass, "im Stapel");
+    EXPECT_FALSE(advanced()) << "uncommitted batch";
+    nameSpace.RollbackBatch();
+    EXPECT_FALSE(advanced()) << "rolled back";
+    nameSpace.BeginBatch();
+    AddSaved(items, kAppointmentClass, "im Stapel");
+    nameSpace.CommitBatch();
+    EXPECT_TRUE(advanced()) << "committed batch";
+
+    // Another program that writes the file past the object model.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(raw, "UPDATE item_values SET value = 'roh' WHERE name = 'Body'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_TRUE(advanced()) << "raw value";
+    nameSpace.GetItemFromID(item.GetEntryID()).Delete();
+    EXPECT_TRUE(advanced()) << "delete";
+
+    // A copy of the file keeps the count it had come to: behind the original.
+    EXPECT_LT(std::stoll(RevisionOf(copy)), last);
+}
+
+TEST_F(PimStoreTest, ModificationTimesAreInstantsShownInTheCurrentZone)
+{
+    test::CScopedTimeZone zone(test::kBerlinZone);
+    const CItems items = OpenFolder();
+    const COutlookItem item = AddSaved(items, kAppointmentClass, "A");
+    const COleDate berlin = item.GetLastModificationTime();
+    // Kept as the instant: 20:30 UTC on 1 June (22:30 in Berlin, 05:30 on
+    // 2 June in Tokyo), written as another program would.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT last_modification_time FROM items", -1, &statement, nullptr);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        const COleDate stored(sqlite3_column_double(statement, 0));
+        sqlite3_finalize(statement);
+        EXPECT_NEAR(berlin.Days() - stored.Days(), PimLocalOfUtc(stored).Days() - stored.Days(), 1e-9);
+        const std::string set = "UPDATE items SET last_modification_time = " +
+                                std::to_string(COleDate::FromFields(2026, 6, 1, 20, 30).Days());
+        EXPECT_EQ(sqlite3_exec(raw, set.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    struct Case {
+        const char* zone;
+        COleDate local;
+        // Filters of the local day before the item's local day and of that
+        // day (their midnights lie before it), and of the day after.
+        const char* dayBefore;
+        const char* sameDay;
+        const char* dayAfter;
+    } cases[] = {
+        {test::kBerlinZone, COleDate::FromFields(2026, 6, 1, 22, 30), "2026-05-31", "2026-06-01", "2026-06-02"},
+        {test::kNewYorkZone, COleDate::FromFields(2026, 6, 1, 16, 30), "2026-05-31", "2026-06-01", "2026-06-02"},
+        {test::kTokyoZone, COleDate::FromFields(2026, 6, 2, 5, 30), "2026-06-01", "2026-06-02", "2026-06-03"},
+    };
+    for (const Case& c : cases) {
+        test::CScopedTimeZone::Use(c.zone);
+        const CItems folder = OpenFolder();
+        EXPECT_EQ(COutlookItem(folder.Find(kWholeFolder)).GetLastModificationTime().Format("%Y-%m-%d %H:%M:%S"),
+                  c.local.Format("%Y-%m-%d %H:%M:%S"))
+            << c.zone;
+        for (const char* filter : {c.dayBefore, c.sameDay})
+            EXPECT_THAT(Scan(folder, {}, std::string("[LastModificationTime] > '") + filter + "'"), ElementsAre("A"))
+                << c.zone << " " << filter;
+        EXPECT_THAT(Scan(folder, {}, std::string("[LastModificationTime] > '") + c.dayAfter + "'"), testing::IsEmpty())
+            << c.zone;
+    }
 }
 
 } // namespace
