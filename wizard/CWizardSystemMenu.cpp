@@ -5,10 +5,26 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
 
 namespace tarnwel {
+
+namespace {
+
+// Shift+F10 asks for the context menu from the keyboard as the menu key
+// does, but only the menu key reaches a window as a context-menu event on
+// every platform (not on X11): the other is taken as a key.
+bool IsContextMenuKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+} // namespace
 
 CWizardSystemMenu::CWizardSystemMenu(QObject* parent)
     : QObject(parent), m_runMenu([](const QString& text, const QPoint& where) {
@@ -21,7 +37,8 @@ CWizardSystemMenu::CWizardSystemMenu(QObject* parent)
 
 bool CWizardSystemMenu::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::ContextMenu)
+    const bool fromKey = IsContextMenuKey(event);
+    if (event->type() != QEvent::ContextMenu && !fromKey)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     CWizardApp* app = CWizardApp::Current();
@@ -34,7 +51,10 @@ bool CWizardSystemMenu::eventFilter(QObject* watched, QEvent* event)
     const std::string text = CTarnwelDlg::AboutMenuText();
     if (text.empty())
         return false;
-    if (m_runMenu(QString::fromStdString(text), static_cast<QContextMenuEvent*>(event)->globalPos()))
+    // From the keyboard the menu opens at the control with the focus.
+    const QPoint where =
+        fromKey ? widget->mapToGlobal(widget->rect().center()) : static_cast<QContextMenuEvent*>(event)->globalPos();
+    if (m_runMenu(QString::fromStdString(text), where))
         page->OnSystemMenuCommand(CTarnwelDlg::kAboutCommand);
     return true;
 }

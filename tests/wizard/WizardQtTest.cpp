@@ -11,8 +11,10 @@
 #include "wizard/CWizardApp.h"
 #include "wizard/CWizardSystemMenu.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,80 @@ TEST(WizardSystemMenu, TheFirstPagesContextMenuOpensTheAboutBox)
     qApp->removeEventFilter(&systemMenu);
     EXPECT_EQ(offered, QString::fromUtf8("&Über DRAVClient..."));
     EXPECT_EQ(seen, (QStringList{QString::fromUtf8("Über DRAV"), "DRAV Konfiguration"}));
+}
+
+// Shift+F10 is the keyboard's other way to a window's context menu, but on
+// X11 Qt turns only the menu key into a context-menu event: the page takes
+// Shift+F10 as a key, wherever the focus sits on it; F10 alone opens nothing.
+TEST(WizardSystemMenu, ShiftF10OnAnyControlOfTheFirstPageOpensTheAboutBox)
+{
+    TestApplication();
+    CQtUiBackend backend(&WizardResources());
+    CScopedUiBackend scope(backend);
+    CWizardApp app(WizardResources());
+    std::array<std::string, 3> texts;
+    CWizardContext context{app.Settings(), texts, WizardResources()};
+
+    struct Case {
+        const char* focus;  // the text of the control with the focus
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Case cases[] = {{"Automatisch, nur die Adressen werden manuell zugeordnet", Qt::ShiftModifier, true},
+                          {"Weiter", Qt::ShiftModifier, true},
+                          {"Weiter", Qt::NoModifier, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + (c.modifiers == Qt::NoModifier ? " F10" : " Shift+F10"));
+        CTarnwelDlg page(context, false);
+        CScopedMainWindow mainWindow(page);
+        int offered = 0;
+        CWizardSystemMenu systemMenu;
+        systemMenu.SetMenuRunner([&offered](const QString&, const QPoint&) {
+            ++offered;
+            return true;
+        });
+        qApp->installEventFilter(&systemMenu);
+
+        QStringList seen;
+        bool pressed = false, focused = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            if (!pressed && modal->windowTitle() == "DRAV Konfiguration") {
+                pressed = true;
+                QWidget* target = nullptr;
+                for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+                    if (button->text().simplified() == QString::fromUtf8(c.focus))
+                        target = button;
+                if (target == nullptr)
+                    return;
+                modal->activateWindow();
+                target->setFocus(Qt::OtherFocusReason);
+                focused = QApplication::focusWidget() == target;
+                // Posted: the box it opens runs a loop of its own, in which
+                // this timer has to tick again.
+                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, c.modifiers));
+                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, c.modifiers));
+                // The page ends after the box, or after a while without one.
+                QTimer::singleShot(c.opens ? 2000 : 100, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+                return;
+            }
+            if (pressed && modal->windowTitle() != "DRAV Konfiguration") {
+                seen << modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            } else if (pressed && !seen.isEmpty()) {
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        user.start(20);
+        EXPECT_EQ(page.DoModal(), kIdCancel);
+        qApp->removeEventFilter(&systemMenu);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(offered, c.opens ? 1 : 0);
+        EXPECT_EQ(seen, c.opens ? QStringList{QString::fromUtf8("\u00dcber DRAV")} : QStringList{});
+    }
 }
 
 // The whole chain on the Qt backend: the pages open inside each other and
