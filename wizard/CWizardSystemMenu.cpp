@@ -1,7 +1,7 @@
 #include "wizard/CWizardSystemMenu.h"
 
+#include "platform/ui/qt/CQtDialogWindow.h"
 #include "wizard/CTarnwelDlg.h"
-#include "wizard/CWizardApp.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,8 +14,8 @@ namespace tarnwel {
 namespace {
 
 // Shift+F10 asks for the context menu from the keyboard as the menu key
-// does, but only the menu key reaches a window as a context-menu event on
-// every platform (not on X11): the other is taken as a key.
+// does; on X11 only the menu key arrives as a context-menu event, so
+// Shift+F10 is taken as a key.
 bool IsContextMenuKey(const QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -41,12 +41,12 @@ bool CWizardSystemMenu::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ContextMenu && !fromKey)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    CWizardApp* app = CWizardApp::Current();
-    auto* page = app != nullptr ? dynamic_cast<CTarnwelDlg*>(app->MainPage()) : nullptr;
-    // Only on the page's own window, while no window is open above it.
-    if (widget == nullptr || page == nullptr || page->HasEnded() || QApplication::activeModalWidget() == nullptr ||
-        widget->window() != QApplication::activeModalWidget() ||
-        widget->window()->windowTitle() != QString::fromStdString(page->Template().caption))
+    // Only on the page's own window, while no window is open above it: the
+    // program's main window, or nested in the connection page of an
+    // installer's start.
+    auto* window = widget != nullptr ? dynamic_cast<CQtDialogWindow*>(widget->window()) : nullptr;
+    auto* page = window != nullptr ? dynamic_cast<CTarnwelDlg*>(&window->Dialog()) : nullptr;
+    if (page == nullptr || page->HasEnded() || window != QApplication::activeModalWidget())
         return false;
     const std::string text = CTarnwelDlg::AboutMenuText();
     if (text.empty())

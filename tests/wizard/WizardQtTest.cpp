@@ -7,6 +7,7 @@
 #include "resources/wizard/WizardResources.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/ui/QtAppForTests.h"
+#include "wizard/CConnectionPage.h"
 #include "wizard/CTarnwelDlg.h"
 #include "wizard/CWizardApp.h"
 #include "wizard/CWizardSystemMenu.h"
@@ -74,7 +75,8 @@ TEST(WizardSystemMenu, TheFirstPagesContextMenuOpensTheAboutBox)
 // Shift+F10 is the keyboard's other way to a window's context menu, but on
 // X11 Qt turns only the menu key into a context-menu event: the page takes
 // Shift+F10 as a key, wherever the focus sits on it; F10 alone opens nothing.
-TEST(WizardSystemMenu, ShiftF10OnAnyControlOfTheFirstPageOpensTheAboutBox)
+// The page opened from an installer's connection page has the menu too.
+TEST(WizardSystemMenu, ShiftF10AndTheContextMenuOpenTheAboutBoxOnAnyControlOfTheFirstPage)
 {
     TestApplication();
     CQtUiBackend backend(&WizardResources());
@@ -83,18 +85,25 @@ TEST(WizardSystemMenu, ShiftF10OnAnyControlOfTheFirstPageOpensTheAboutBox)
     std::array<std::string, 3> texts;
     CWizardContext context{app.Settings(), texts, WizardResources()};
 
+    enum class Ask { shiftF10, f10, contextMenu };
     struct Case {
         const char* focus;  // the text of the control with the focus
-        Qt::KeyboardModifiers modifiers;
+        Ask ask;
+        bool nested;  // opened from the connection page, the main window
         bool opens;
     };
-    const Case cases[] = {{"Automatisch, nur die Adressen werden manuell zugeordnet", Qt::ShiftModifier, true},
-                          {"Weiter", Qt::ShiftModifier, true},
-                          {"Weiter", Qt::NoModifier, false}};
+    const char* const radio = "Automatisch, nur die Adressen werden manuell zugeordnet";
+    const Case cases[] = {{radio, Ask::shiftF10, false, true},
+                          {"Weiter", Ask::shiftF10, false, true},
+                          {"Weiter", Ask::f10, false, false},
+                          {radio, Ask::shiftF10, true, true},
+                          {"Weiter", Ask::contextMenu, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.focus) + (c.modifiers == Qt::NoModifier ? " F10" : " Shift+F10"));
-        CTarnwelDlg page(context, false);
-        CScopedMainWindow mainWindow(page);
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(static_cast<int>(c.ask)) +
+                     (c.nested ? " nested" : ""));
+        CConnectionPage connection(context);
+        CTarnwelDlg page(context, c.nested);
+        CScopedMainWindow mainWindow(c.nested ? static_cast<CDialog&>(connection) : page);
         int offered = 0;
         CWizardSystemMenu systemMenu;
         systemMenu.SetMenuRunner([&offered](const QString&, const QPoint&) {
@@ -104,14 +113,14 @@ TEST(WizardSystemMenu, ShiftF10OnAnyControlOfTheFirstPageOpensTheAboutBox)
         qApp->installEventFilter(&systemMenu);
 
         QStringList seen;
-        bool pressed = false, focused = false;
+        bool asked = false, focused = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr)
                 return;
-            if (!pressed && modal->windowTitle() == "DRAV Konfiguration") {
-                pressed = true;
+            if (!asked && modal->windowTitle() == "DRAV Konfiguration") {
+                asked = true;
                 QWidget* target = nullptr;
                 for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
                     if (button->text().simplified() == QString::fromUtf8(c.focus))
@@ -123,16 +132,23 @@ TEST(WizardSystemMenu, ShiftF10OnAnyControlOfTheFirstPageOpensTheAboutBox)
                 focused = QApplication::focusWidget() == target;
                 // Posted: the box it opens runs a loop of its own, in which
                 // this timer has to tick again.
-                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, c.modifiers));
-                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, c.modifiers));
+                if (c.ask == Ask::contextMenu) {
+                    const QPoint at = target->rect().center();
+                    QApplication::postEvent(
+                        target, new QContextMenuEvent(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at)));
+                } else {
+                    const Qt::KeyboardModifiers modifiers = c.ask == Ask::shiftF10 ? Qt::ShiftModifier : Qt::NoModifier;
+                    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, modifiers));
+                    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, modifiers));
+                }
                 // The page ends after the box, or after a while without one.
                 QTimer::singleShot(c.opens ? 2000 : 100, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
                 return;
             }
-            if (pressed && modal->windowTitle() != "DRAV Konfiguration") {
+            if (asked && modal->windowTitle() != "DRAV Konfiguration") {
                 seen << modal->windowTitle();
                 static_cast<QDialog*>(modal)->reject();
-            } else if (pressed && !seen.isEmpty()) {
+            } else if (asked && !seen.isEmpty()) {
                 static_cast<QDialog*>(modal)->reject();
             }
         });
