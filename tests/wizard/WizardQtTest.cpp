@@ -129,7 +129,7 @@ TEST(WizardSystemMenu, ShiftF10AndTheContextMenuOpenTheAboutBoxOnAnyControlOfThe
                     return;
                 modal->activateWindow();
                 target->setFocus(Qt::OtherFocusReason);
-                focused = QApplication::focusWidget() == target;
+                focused = QTest::qWaitForWindowActive(modal) && QApplication::focusWidget() == target;
                 // Posted: the box it opens runs a loop of its own, in which
                 // this timer has to tick again.
                 if (c.ask == Ask::contextMenu) {
