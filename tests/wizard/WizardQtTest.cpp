@@ -7,12 +7,15 @@
 #include "resources/wizard/WizardResources.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/ui/QtAppForTests.h"
+#include "wizard/CConnectionPage.h"
 #include "wizard/CTarnwelDlg.h"
 #include "wizard/CWizardApp.h"
 #include "wizard/CWizardSystemMenu.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +70,95 @@ TEST(WizardSystemMenu, TheFirstPagesContextMenuOpensTheAboutBox)
     qApp->removeEventFilter(&systemMenu);
     EXPECT_EQ(offered, QString::fromUtf8("&Über DRAVClient..."));
     EXPECT_EQ(seen, (QStringList{QString::fromUtf8("Über DRAV"), "DRAV Konfiguration"}));
+}
+
+// Shift+F10 is the keyboard's other way to a window's context menu, but on
+// X11 Qt turns only the menu key into a context-menu event: the page takes
+// Shift+F10 as a key, wherever the focus sits on it; F10 alone opens nothing.
+// The page opened from an installer's connection page has the menu too.
+TEST(WizardSystemMenu, ShiftF10AndTheContextMenuOpenTheAboutBoxOnAnyControlOfTheFirstPage)
+{
+    TestApplication();
+    CQtUiBackend backend(&WizardResources());
+    CScopedUiBackend scope(backend);
+    CWizardApp app(WizardResources());
+    std::array<std::string, 3> texts;
+    CWizardContext context{app.Settings(), texts, WizardResources()};
+
+    enum class Ask { shiftF10, f10, contextMenu };
+    struct Case {
+        const char* focus;  // the text of the control with the focus
+        Ask ask;
+        bool nested;  // opened from the connection page, the main window
+        bool opens;
+    };
+    const char* const radio = "Automatisch, nur die Adressen werden manuell zugeordnet";
+    const Case cases[] = {{radio, Ask::shiftF10, false, true},
+                          {"Weiter", Ask::shiftF10, false, true},
+                          {"Weiter", Ask::f10, false, false},
+                          {radio, Ask::shiftF10, true, true},
+                          {"Weiter", Ask::contextMenu, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(static_cast<int>(c.ask)) +
+                     (c.nested ? " nested" : ""));
+        CConnectionPage connection(context);
+        CTarnwelDlg page(context, c.nested);
+        CScopedMainWindow mainWindow(c.nested ? static_cast<CDialog&>(connection) : page);
+        int offered = 0;
+        CWizardSystemMenu systemMenu;
+        systemMenu.SetMenuRunner([&offered](const QString&, const QPoint&) {
+            ++offered;
+            return true;
+        });
+        qApp->installEventFilter(&systemMenu);
+
+        QStringList seen;
+        bool asked = false, focused = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            if (!asked && modal->windowTitle() == "DRAV Konfiguration") {
+                asked = true;
+                QWidget* target = nullptr;
+                for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+                    if (button->text().simplified() == QString::fromUtf8(c.focus))
+                        target = button;
+                if (target == nullptr)
+                    return;
+                modal->activateWindow();
+                target->setFocus(Qt::OtherFocusReason);
+                focused = QTest::qWaitForWindowActive(modal) && QApplication::focusWidget() == target;
+                // Posted: the box it opens runs a loop of its own, in which
+                // this timer has to tick again.
+                if (c.ask == Ask::contextMenu) {
+                    const QPoint at = target->rect().center();
+                    QApplication::postEvent(
+                        target, new QContextMenuEvent(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at)));
+                } else {
+                    const Qt::KeyboardModifiers modifiers = c.ask == Ask::shiftF10 ? Qt::ShiftModifier : Qt::NoModifier;
+                    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, modifiers));
+                    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, modifiers));
+                }
+                // The page ends after the box, or after a while without one.
+                QTimer::singleShot(c.opens ? 2000 : 100, modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+                return;
+            }
+            if (asked && modal->windowTitle() != "DRAV Konfiguration") {
+                seen << modal->windowTitle();
+                static_cast<QDialog*>(modal)->reject();
+            } else if (asked && !seen.isEmpty()) {
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        user.start(20);
+        EXPECT_EQ(page.DoModal(), kIdCancel);
+        qApp->removeEventFilter(&systemMenu);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(offered, c.opens ? 1 : 0);
+        EXPECT_EQ(seen, c.opens ? QStringList{QString::fromUtf8("\u00dcber DRAV")} : QStringList{});
+    }
 }
 
 // The whole chain on the Qt backend: the pages open inside each other and

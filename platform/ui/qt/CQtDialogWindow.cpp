@@ -155,7 +155,12 @@ QSize CQtDialogWindow::ClientSizeFor(int widthPx, int heightPx) const
     // dialog units there and pixels of the font used here.
     const int frameWidth = 6;
     const int frameHeight = 6 + 19 + (m_menuBar ? 20 : 0);
-    const int unitsWide = std::max(0, (widthPx - frameWidth) * 2 / 3);
+    // A window is never wider than its template: the controls end there, and
+    // more width would only show an empty strip at the right. The main
+    // window's width was chosen there to show its template's whole width
+    // (and the background picture that spans it); the frame and the rounding
+    // assumed here make it a few units more.
+    const int unitsWide = std::min(m_dialog.Template().width, std::max(0, (widthPx - frameWidth) * 2 / 3));
     const int unitsHigh = std::max(0, (heightPx - frameHeight) * 8 / 13);
     return {m_units.X(unitsWide), m_units.Y(unitsHigh) + m_menuBarHeight};
 }

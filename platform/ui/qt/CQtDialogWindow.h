@@ -41,7 +41,7 @@ public:
     // or minimised; enabled or not.
     void ApplyWindowState();
     // The client size of a window whose outer size on the templates'
-    // platform is `widthPx` x `heightPx`.
+    // platform is `widthPx` x `heightPx`; never wider than the template.
     QSize ClientSizeFor(int widthPx, int heightPx) const;
 
     // Closes the window once the logic ended the dialog (a command, a tick,

@@ -8,6 +8,8 @@
 #include "platform/ui/qt/CQtUiBackend.h"
 #include "resources/SharedResources.h"
 #include "resources/client/ClientResources.h"
+#include "resources/client/MainDialogIds.h"
+#include "resources/client/MainMenuIds.h"
 #include "resources/wizard/WizardResources.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/ui/TrayLikeDialog.h"
@@ -591,6 +593,43 @@ TEST_F(QtUi, TheWindowFollowsTheLogicsWindowStateAndTheTitleBarReachesTheLogic)
     EXPECT_GT(heightExpanded, heightCollapsed);
     EXPECT_EQ(dialog.m_commands,
               (std::vector<SysCommand>{SysCommand::close, SysCommand::minimize, SysCommand::minimize}));
+}
+
+// The main window's sizes are outer pixels of the templates' platform, chosen
+// there for its template: the width shows the template's whole width, which
+// its background picture spans, and the heights end above or below the
+// status group.
+TEST_F(QtUi, TheMainWindowShowsItsTemplatesWidthSoItsPictureReachesTheRightEdge)
+{
+    const CResourceTable& client = ClientResources();
+    CDialog dialog(client.Dialog(main_dialog::kTemplateId));
+    dialog.SetMenuTemplate(client.Menu(main_menu::kMenuId));
+    CQtDialogWindow window(dialog, &client);
+    const int templateWidth = window.Units().X(dialog.Template().width);
+    QLabel* picture = nullptr;
+    for (auto* label : window.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            picture = label;
+    ASSERT_NE(picture, nullptr);
+    auto* group = Find<QGroupBox>(window, main_dialog::kStatusGroup);
+
+    for (const int height : {main_dialog::kCollapsedHeight, main_dialog::kExpandedHeight}) {
+        SCOPED_TRACE(height);
+        dialog.SetWindowSize(main_dialog::kWindowWidth, height);
+        EXPECT_EQ(window.width(), templateWidth);
+        EXPECT_EQ(picture->geometry().right() + 1, window.width());
+        EXPECT_EQ(picture->pixmap().width(), picture->width());
+        if (height == main_dialog::kCollapsedHeight) {
+            EXPECT_LE(picture->geometry().bottom(), window.height());
+            EXPECT_GE(group->y(), window.height());
+        } else {
+            EXPECT_LE(group->geometry().bottom(), window.height());
+        }
+    }
+    // A width narrower than the template's still narrows the window.
+    dialog.SetWindowSize(main_dialog::kWindowWidth / 2, main_dialog::kCollapsedHeight);
+    EXPECT_LT(window.width(), templateWidth);
+    EXPECT_GT(window.width(), 0);
 }
 
 namespace {
