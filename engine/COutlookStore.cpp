@@ -150,9 +150,14 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     if (!loaded || m_storeId.empty() || choice == StoreChoice::any)
         m_ready = loaded;
     else if (m_mappingFile.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
-             m_mappingFile.RecordedStoreId() == m_storeId)
+             m_mappingFile.RecordedStoreId() == m_storeId) {
         m_ready = true;
-    else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
+        // The file lost pairs of this very store: its copy gives them back,
+        // so that an item missing on one side reads as deleted there (and
+        // the rules decide) instead of being made again.
+        if (m_mappingFile.CopyOffersPairs())
+            m_mappingFile.TakeCopy(m_mappings);
+    } else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
         m_otherStoreMessage = DescribeDataServerAbsent(m_mappingFile);
     else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
         m_otherStoreMessage = DescribeOtherStore(m_mappingFile, "die Ablage " + m_storeId);
@@ -397,6 +402,8 @@ void COutlookStore::ConvertAllItems()
 
 void COutlookStore::PurgeFolder(bool onlyOwnClass)
 {
+    // The copy's pairs name the items about to go: they must never come back.
+    m_mappingFile.DiscardCopy();
     Scan(kWholeFolderFilter, [&](const COutlookItem& item) {
         if (onlyOwnClass && !IsOwnClass(item))
             return;
