@@ -91,7 +91,7 @@ public:
     void ConvertAllItems();
     // Deletes the own-class items of the folder (every item when
     // `onlyOwnClass` is false) and empties both mapping tables; each deleted
-    // item loses its pair at once. Then, the tables empty, the open local
+    // item loses its pair at once, and the mapping file's copy goes first. Then, the tables empty, the open local
     // store is recorded as the one of the pairs to come.
     void PurgeFolder(bool onlyOwnClass);
 
@@ -127,7 +127,9 @@ protected:
     // identity cannot be read) is not used: the store is not ready and
     // IsOtherStore. Without pairs, or with none recorded (files from before
     // identities), the open store is recorded before any pair is made. A
-    // store that offers no identity is not checked.
+    // store that offers no identity is not checked. When the mapping file
+    // lost pairs and the open store is the one recorded, the pairs are taken
+    // from the file's copy (CMappingFile::TakeCopy).
     COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction log, StoreChoice choice = StoreChoice::recorded);
 
     // Called when a batch has been committed or abandoned, after the tables.
