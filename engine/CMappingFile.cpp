@@ -224,6 +224,41 @@ CopyReadResult ReadCopyBytes(const std::string& path, std::string& bytes, std::s
     return result;
 }
 
+// Whether the copy holds `expected`, compared as it is read, in pieces, so
+// that the usual load (a copy with the file's bytes) allocates nothing:
+// `refused` as for ReadCopyBytes, `ok` when it holds them, `missing`.
+CopyReadResult CopyHolds(const std::string& path, std::string_view expected, bool& holds)
+{
+    holds = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? CopyReadResult::missing : CopyReadResult::refused;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return CopyReadResult::refused;
+    }
+    if (static_cast<std::size_t>(info.st_size) == expected.size()) {
+        char buffer[65536];
+        std::size_t at = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                holds = got == 0 && at == expected.size();
+                break;
+            }
+            const auto size = static_cast<std::size_t>(got);
+            if (size > expected.size() - at || std::memcmp(buffer, expected.data() + at, size) != 0)
+                break;
+            at += size;
+        }
+    }
+    ::close(fd);
+    return CopyReadResult::ok;
+}
+
 std::string DirectoryOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -758,6 +793,23 @@ void CMappingFile::CheckCopy(const std::string* fileBytes, bool fileLostPairs, c
         if (::unlink(CopyPath().c_str()) == 0)
             Log(m_path + ": its copy " + why + " and was removed");
     };
+    if (fileBytes) {
+        bool holds = false;
+        switch (CopyHolds(CopyPath(), *fileBytes, holds)) {
+        case CopyReadResult::ok:
+            if (holds) {
+                m_copyCurrent = true;  // the usual case: nothing was lost
+                return;
+            }
+            break;
+        case CopyReadResult::missing:
+            if (fileLostPairs)
+                Log(m_path + ": lost pairs, and there is no copy to take them from");
+            return;
+        case CopyReadResult::refused:
+            break;  // said below
+        }
+    }
     std::string bytes, why;
     switch (ReadCopyBytes(CopyPath(), bytes, why)) {
     case CopyReadResult::ok:
@@ -773,7 +825,7 @@ void CMappingFile::CheckCopy(const std::string* fileBytes, bool fileLostPairs, c
         return;
     }
     if (fileBytes && bytes == *fileBytes) {
-        m_copyCurrent = true;  // the usual case: nothing was lost
+        m_copyCurrent = true;
         return;
     }
     CMappingTable copy;
