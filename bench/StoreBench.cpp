@@ -3,6 +3,7 @@
 //   BM_ScanChangedItems     GetChangedItems over a calendar of 20,000 own-class
 //                           appointments: all changed since the date / none
 //   BM_LoadMappingFile      reading a mapping file of 100,000 pairs into the tables
+//                           (with its identity file, and its copy beside it)
 //   BM_MappingLookups       one look-up each way for each of the 100,000 pairs,
 //                           in a random order, as a run's server pass makes them
 //   BM_SaveMappingFile      writing it (atomic replacement, without fsync)
@@ -115,6 +116,7 @@ void BM_LoadMappingFile(benchmark::State& state)
 {
     test::CTemporaryDirectory dir;
     CMappingFile file(dir.Path("maps_appo.ids"));
+    file.RecordStoreId("0123456789abcdef0123456789abcdef");
     file.Save(Pairs(), kNoSync);
     for (auto _ : state) {
         CMappingTable table;

@@ -303,14 +303,17 @@ void CKindRun<Kind>::ReportDroppedPairs(std::size_t ambiguousServerIds)
 {
     const CMappingFile& file = m_store->GetMappingFile();
     const std::size_t damaged = file.DamagedLines();
-    if (damaged == 0 && ambiguousServerIds == 0 && !file.FileWasLost())
+    const std::size_t fromCopy = file.PairsTakenFromCopy();
+    if (damaged == 0 && ambiguousServerIds == 0 && !file.FileWasLost() && fromCopy == 0)
         return;
     std::string trace = file.Path() + ": ";
     std::string notice = "Zuordnungsdatei " + file.Path() + ": ";
     std::string separator;
     if (file.FileWasLost()) {
-        trace += "missing, created empty; the pairs of the earlier runs are lost";
-        notice += "fehlte und wurde leer angelegt, die Paare der früheren Abgleiche sind verloren";
+        trace += "missing, created empty; the pairs of the earlier runs ";
+        trace += fromCopy > 0 ? "taken from its copy" : "are lost";
+        notice += "fehlte und wurde leer angelegt, die Paare der früheren Abgleiche ";
+        notice += fromCopy > 0 ? "wurden aus der Kopie " + file.CopyPath() + " übernommen" : "sind verloren";
         separator = "; ";
     }
     if (damaged > 0) {
@@ -326,7 +329,16 @@ void CKindRun<Kind>::ReportDroppedPairs(std::size_t ambiguousServerIds)
                   (ambiguousServerIds == 1 ? " Server-Eintrag" : " Server-Einträgen") +
                   " mit mehr als einem Outlook-Eintrag verworfen";
     }
+    if (fromCopy > 0 && !file.FileWasLost()) {
+        trace += separator + std::to_string(fromCopy) + " pair(s) taken from its copy";
+        notice += separator + std::to_string(fromCopy) +
+                  (fromCopy == 1 ? " Paar aus der Kopie " : " Paare aus der Kopie ") + file.CopyPath() + " übernommen";
+    }
     m_replicator.Log("--x-- " + trace);
+    if (fromCopy > 0) {
+        m_sink.ShowNotice(notice + ".");
+        return;
+    }
     m_sink.ShowNotice(notice + ". Einträge ohne Paar werden über gleichen Inhalt neu gepaart; "
                                "seitdem geänderte können doppelt erscheinen.");
 }

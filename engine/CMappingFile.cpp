@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarnwel {
 
@@ -157,6 +160,103 @@ bool CanWriteBeside(const std::string& path)
     ::close(fd);
     ::unlink(probe.c_str());
     return written;
+}
+
+// The copy is never larger than this; a larger file is not the copy.
+constexpr off_t kCopySizeLimit = off_t{256} << 20;
+
+enum class CopyReadResult { ok, missing, refused };
+
+// Reads the copy without waiting: anything but a regular file (a FIFO, a
+// device, a directory in its place) and a file beyond the limit are refused
+// before a byte is read. `sizeWanted` (when given): a file of another size is
+// refused unread. `why` receives the reason of a refusal.
+CopyReadResult ReadCopyBytes(const std::string& path, std::string& bytes, std::string& why,
+                             std::optional<std::size_t> sizeWanted = std::nullopt)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return errno == ENOENT ? CopyReadResult::missing : CopyReadResult::refused;
+    }
+    struct stat info {};
+    CopyReadResult result = CopyReadResult::ok;
+    if (::fstat(fd, &info) != 0) {
+        why = std::strerror(errno);
+        result = CopyReadResult::refused;
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        result = CopyReadResult::refused;
+    } else if (info.st_size > kCopySizeLimit) {
+        why = "larger than " + std::to_string(kCopySizeLimit >> 20) + " MiB";
+        result = CopyReadResult::refused;
+    } else if (sizeWanted && static_cast<std::size_t>(info.st_size) != *sizeWanted) {
+        why = "another size";
+        result = CopyReadResult::refused;
+    }
+    if (result == CopyReadResult::ok) {
+        try {
+            std::string content;
+            content.reserve(static_cast<std::size_t>(info.st_size));
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::read(fd, buffer, sizeof buffer);
+                if (got == 0)
+                    break;
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0 ||
+                    content.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(kCopySizeLimit)) {
+                    why = got < 0 ? std::strerror(errno) : "it grew while it was read";
+                    result = CopyReadResult::refused;
+                    break;
+                }
+                content.append(buffer, static_cast<std::size_t>(got));
+            }
+            if (result == CopyReadResult::ok)
+                bytes = std::move(content);
+        } catch (const std::bad_alloc&) {
+            why = "no memory for it";
+            result = CopyReadResult::refused;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+// Whether the copy holds `expected`, compared as it is read, in pieces, so
+// that the usual load (a copy with the file's bytes) allocates nothing:
+// `refused` as for ReadCopyBytes, `ok` when it holds them, `missing`.
+CopyReadResult CopyHolds(const std::string& path, std::string_view expected, bool& holds)
+{
+    holds = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? CopyReadResult::missing : CopyReadResult::refused;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return CopyReadResult::refused;
+    }
+    if (static_cast<std::size_t>(info.st_size) == expected.size()) {
+        char buffer[65536];
+        std::size_t at = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                holds = got == 0 && at == expected.size();
+                break;
+            }
+            const auto size = static_cast<std::size_t>(got);
+            if (size > expected.size() - at || std::memcmp(buffer, expected.data() + at, size) != 0)
+                break;
+            at += size;
+        }
+    }
+    ::close(fd);
+    return CopyReadResult::ok;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -575,6 +675,10 @@ std::optional<std::string> CMappingFile::ReadStoreId(std::string_view bytes)
 
 bool CMappingFile::RecordStoreId(const std::string& storeId)
 {
+    // The copy records the pairs of the recorded store: under another
+    // identity they must never come back.
+    if (!storeId.empty() && (m_storeIdState != StoreIdState::recorded || m_recordedStoreId != storeId))
+        DiscardCopy();
     std::string error;
     // The revision of the store recorded before goes first: a revision must
     // never stand beside an identity it was not read from.
@@ -652,15 +756,23 @@ bool CMappingFile::Load(CMappingTable& table)
     // Whether a save of the table as loaded would write the file's bytes again.
     bool savedForm = table.IdCount() == 0;
     switch (ReadFileBytes(m_path, bytes)) {
-    case FileReadResult::ok:
+    case FileReadResult::ok: {
         // One pair a line: room for all of them at once.
         table.Reserve(LineCountBound(bytes));
-        savedForm = ReadPairsOf(bytes, table, log) && savedForm;
+        const bool readSavedForm = ReadPairsOf(bytes, table, log);
+        savedForm = readSavedForm && savedForm;
+        // Lines skipped, a last line cut off (a save ends every line), or an
+        // id cut into another one: the file lost pairs.
+        const bool lostPairs = m_damagedLines > 0 || (!bytes.empty() && bytes.back() != '\n') ||
+                               (!readSavedForm && !table.SharedServerIdPairs().empty());
+        CheckCopy(&bytes, lostPairs, table);
         break;
+    }
     case FileReadResult::missing:
         m_fileWasLost = m_storeIdState != StoreIdState::none;
         if (m_fileWasLost)
             Log(m_path + ": missing beside its identity file; the pairs of the earlier runs are lost");
+        CheckCopy(nullptr, m_fileWasLost, table);
         if (CreateEmpty(m_path))
             break;
         ReportToUser("cannot create file", MessageBoxIcon::stop, true);
@@ -676,6 +788,10 @@ bool CMappingFile::Load(CMappingTable& table)
         if (!m_unsettled.empty())
             Log(m_path + ": " + std::to_string(m_unsettled.size()) +
                 " pending pair(s) of a batch whose commit was not recorded");
+        // The changes since the last save stand on the copy's pairs as on
+        // the file's.
+        if (m_copyTables)
+            ReplayJournal(bytes, *m_copyTables);
         break;
     case FileReadResult::missing:
         break;
@@ -700,6 +816,161 @@ bool CMappingFile::Load(CMappingTable& table)
     return true;
 }
 
+namespace {
+
+// Whether `id` is `whole` cut short: a proper beginning of it.
+bool IsCutShort(std::string_view id, std::string_view whole)
+{
+    return id.size() < whole.size() && whole.starts_with(id);
+}
+
+} // namespace
+
+void CMappingFile::CheckCopy(const std::string* fileBytes, bool fileLostPairs, const CMappingTable& table)
+{
+    m_copyTables.reset();
+    m_copyDifferences = 0;
+    m_pairsFromCopy = 0;
+    m_copyCurrent = false;
+    if (!fileBytes && !fileLostPairs)
+        return;  // a new file: nothing to compare
+    const bool usable = m_storeIdState == StoreIdState::recorded;
+    if (fileLostPairs && !usable)
+        return;  // pairs without the identity of their store belong to nobody
+    // A copy that cannot stand in for a sound file it differs from goes: it
+    // would bring back pairs the file no longer holds (a file put back from
+    // elsewhere, a save that ended before its copy). The next save writes it
+    // anew.
+    const auto removeStale = [this](const char* why) {
+        if (::unlink(CopyPath().c_str()) == 0)
+            Log(m_path + ": its copy " + why + " and was removed");
+    };
+    if (fileBytes) {
+        bool holds = false;
+        switch (CopyHolds(CopyPath(), *fileBytes, holds)) {
+        case CopyReadResult::ok:
+            if (holds) {
+                m_copyCurrent = true;  // the usual case: nothing was lost
+                return;
+            }
+            break;
+        case CopyReadResult::missing:
+            if (fileLostPairs)
+                Log(m_path + ": lost pairs, and there is no copy to take them from");
+            return;
+        case CopyReadResult::refused:
+            break;  // said below
+        }
+    }
+    std::string bytes, why;
+    switch (ReadCopyBytes(CopyPath(), bytes, why)) {
+    case CopyReadResult::ok:
+        break;
+    case CopyReadResult::missing:
+        if (fileLostPairs)
+            Log(m_path + ": lost pairs, and there is no copy to take them from");
+        return;
+    case CopyReadResult::refused:
+        Log(CopyPath() + ": not used (" + why + ")");
+        if (!fileLostPairs)
+            removeStale("cannot be read");
+        return;
+    }
+    if (fileBytes && bytes == *fileBytes) {
+        m_copyCurrent = true;
+        return;
+    }
+    CMappingTable copy;
+    std::size_t damaged = 0;
+    ReadPairsOf(bytes, copy, [&damaged](const std::string&) { ++damaged; });
+    if (damaged > 0 || (!bytes.empty() && bytes.back() != '\n') || !copy.SharedServerIdPairs().empty()) {
+        Log(CopyPath() + ": damaged; not used");
+        if (!fileLostPairs)
+            removeStale("is damaged");
+        return;
+    }
+
+    auto tables = std::make_unique<CMappingTable>();
+    tables->Reserve(copy.EntryToServer().size() + table.EntryToServer().size());
+    if (!fileLostPairs) {
+        // A file that looks sound may still hold an id cut short with its
+        // line end intact: such a pair is the copy's pair with one id a
+        // proper beginning of the copy's. Only these are taken from the
+        // copy; any other difference (pairs the file lacks or has besides)
+        // may be the user's doing, and the file stands.
+        std::unordered_set<std::string_view> cutEntryIds, cutServerIds;
+        std::vector<CMappingTable::Pair> cutPairs;
+        if (usable) {
+            for (const auto& [entryId, serverId] : copy.EntryToServer()) {
+                const std::optional<std::string_view> fileServerId = table.FindServerId(entryId);
+                const std::optional<std::string_view> fileEntryId = table.FindEntryId(serverId);
+                if ((fileServerId && IsCutShort(*fileServerId, serverId)) ||
+                    (fileEntryId && IsCutShort(*fileEntryId, entryId))) {
+                    cutPairs.emplace_back(entryId, serverId);
+                    cutEntryIds.insert(entryId);
+                    cutServerIds.insert(serverId);
+                    if (fileServerId)
+                        cutServerIds.insert(*fileServerId);
+                    if (fileEntryId)
+                        cutEntryIds.insert(*fileEntryId);
+                }
+            }
+        }
+        if (cutPairs.empty()) {
+            removeStale("did not hold what it holds");
+            return;
+        }
+        Log(m_path + ": " + std::to_string(cutPairs.size()) + " pair(s) with an id cut short");
+        for (const auto& [entryId, serverId] : table.EntryToServer())
+            if (!cutEntryIds.contains(entryId) && !cutServerIds.contains(serverId))
+                tables->AddMapping(serverId, entryId);
+        for (const auto& [entryId, serverId] : cutPairs)
+            tables->AddMapping(serverId, entryId);
+        m_copyDifferences = cutPairs.size();
+        m_copyTables = std::move(tables);
+        return;
+    }
+
+    // The file lost pairs: the copy's pairs in place of the file's for every
+    // id the copy names; the file's other pairs stay.
+    bool differs = false;
+    for (const auto& [entryId, serverId] : table.EntryToServer()) {
+        const std::optional<std::string_view> copyServerId = copy.FindServerId(entryId);
+        const std::optional<std::string_view> copyEntryId = copy.FindEntryId(serverId);
+        if (copyServerId || copyEntryId) {
+            differs = differs || copyServerId != serverId || copyEntryId != entryId;
+            continue;
+        }
+        tables->AddMapping(serverId, entryId);
+    }
+    for (const auto& [entryId, serverId] : copy.EntryToServer()) {
+        tables->AddMapping(serverId, entryId);
+        if (table.FindServerId(entryId) != serverId || table.FindEntryId(serverId) != entryId)
+            ++m_copyDifferences;
+    }
+    if (differs || m_copyDifferences > 0)
+        m_copyTables = std::move(tables);
+}
+
+std::size_t CMappingFile::TakeCopy(CMappingTable& table)
+{
+    if (!m_copyTables)
+        return 0;
+    table = std::move(*m_copyTables);
+    m_copyTables.reset();
+    m_pairsFromCopy = m_copyDifferences;
+    Log(m_path + ": " + std::to_string(m_pairsFromCopy) + " pair(s) the file lost taken from " + CopyPath());
+    return m_pairsFromCopy;
+}
+
+void CMappingFile::DiscardCopy()
+{
+    m_copyTables.reset();
+    m_copyCurrent = false;
+    if (::unlink(CopyPath().c_str()) != 0 && errno != ENOENT)
+        Log(CopyPath() + ": cannot be removed (" + std::strerror(errno) + ")");
+}
+
 void CMappingFile::CleanUpWhenAlone(bool removeEmptyJournal)
 {
     // Every store holds a shared lock on the directory while it works; an
@@ -721,7 +992,7 @@ void CMappingFile::CleanUpWhenAlone(bool removeEmptyJournal)
         }
     }
     if (const int removed = RemoveStrayTemporaryFiles(m_path) + RemoveStrayTemporaryFiles(StoreIdPath()) +
-                            RemoveStrayTemporaryFiles(StoreRevisionPath()))
+                            RemoveStrayTemporaryFiles(StoreRevisionPath()) + RemoveStrayTemporaryFiles(CopyPath()))
         Log(m_path + ": removed " + std::to_string(removed) + " temporary file(s) of an interrupted save");
     ::flock(m_directoryLock, LOCK_SH);
 }
@@ -868,7 +1139,8 @@ void CMappingFile::JournalClear(const CMappingTable& table)
     Append("clear\r\n", table);
 }
 
-bool CMappingFile::WriteWhole(const CMappingTable& table, const AtomicWriteOptions& options, bool& openFailed)
+bool CMappingFile::WritePairs(const std::string& path, const CMappingTable& table, const AtomicWriteOptions& options,
+                              bool& openFailed)
 {
     // Every save writes the file for the user alone, also over a file that
     // an earlier version made readable by others.
@@ -876,7 +1148,7 @@ bool CMappingFile::WriteWhole(const CMappingTable& table, const AtomicWriteOptio
     privateFile.newFileMode = kPrivateMode;
     privateFile.forceMode = true;
     CAtomicFileWriter writer;
-    if (!writer.Open(m_path, privateFile)) {
+    if (!writer.Open(path, privateFile)) {
         openFailed = true;
         return false;
     }
@@ -892,9 +1164,36 @@ bool CMappingFile::WriteWhole(const CMappingTable& table, const AtomicWriteOptio
         if (!writer.Write(line))
             break;
     }
-    if (!writer.Commit())
+    return writer.Commit();
+}
+
+void CMappingFile::WriteCopy(const CMappingTable& table, const AtomicWriteOptions& options)
+{
+    m_copyCurrent = false;
+    // Without an identity the copy would never be used.
+    if (m_storeIdState != StoreIdState::recorded)
+        return;
+    bool openFailed = false;
+    if (WritePairs(CopyPath(), table, options, openFailed)) {
+        m_copyCurrent = true;
+        return;
+    }
+    // A copy older than the file must not stay: it could bring back pairs
+    // the file no longer holds.
+    Log(CopyPath() + ": cannot be written; removed");
+    if (::unlink(CopyPath().c_str()) != 0 && errno != ENOENT)
+        Log(CopyPath() + ": cannot be removed (" + std::strerror(errno) + ")");
+}
+
+bool CMappingFile::WriteWhole(const CMappingTable& table, const AtomicWriteOptions& options, bool& openFailed)
+{
+    if (!WritePairs(m_path, table, options, openFailed))
         return false;
     CrashPoint("mapping file replaced");
+    // The copy after the file and before the journal goes: should the
+    // process end between the two, the old copy with the journal replayed
+    // over it still gives the tables of the new file.
+    WriteCopy(table, options);
     // The file holds every change of the journal now. Should the process end
     // before the journal is gone, replaying it over the new file gives the
     // same tables again.
@@ -903,7 +1202,9 @@ bool CMappingFile::WriteWhole(const CMappingTable& table, const AtomicWriteOptio
     if (!m_unsettled.empty()) {
         // Pending pairs not yet settled against the local store are not in
         // the tables: the journal is replaced by theirs alone.
-        AtomicWriteOptions privateJournal = privateFile;
+        AtomicWriteOptions privateJournal = options;
+        privateJournal.newFileMode = kPrivateMode;
+        privateJournal.forceMode = true;
         std::string error;
         if (!WriteFileAtomically(JournalPath(), PendingRecords(m_unsettled), privateJournal, &error))
             Log(m_path + ": the journal cannot be replaced (" + error + ")");
@@ -921,7 +1222,10 @@ void CMappingFile::Save(const CMappingTable& table, const AtomicWriteOptions& op
     if (FileHolds(table)) {
         // Writing would give the file's own bytes again (a run that changed
         // no pair): the file stays as it is, untouched, and so does the work
-        // of another store that saved it meanwhile.
+        // of another store that saved it meanwhile. Only a copy that does not
+        // hold them (missing, removed as stale) is written.
+        if (!m_copyCurrent)
+            WriteCopy(table, options);
         CleanUpWhenAlone(true);
         return;
     }

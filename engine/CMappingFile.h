@@ -52,12 +52,29 @@
 // atomically. It counts only beside an identity file that names the same
 // store; recording an identity removes it first. Files from before
 // revisions have none: no revision is recorded.
+//
+// The copy ("<file>.copy" beside it) is a second record of the pairs that
+// outlives the loss of the file: every save that writes the file while an
+// identity is recorded writes the same bytes to the copy, atomically, after
+// the file and before the journal goes (so the copy, with the journal
+// replayed over it, always gives the tables as the file and the journal
+// give them). A save that writes nothing leaves the copy as well (a copy that
+// is missing or was removed is then written alone). Load reads it beside the
+// file: a copy with the file's bytes is current (the usual case). When the
+// file lost pairs (missing beside its identity file, damaged lines, a last
+// line cut off, one server id with two entry ids), the copy's pairs stand
+// in for the file's; when the file looks sound, only pairs in which the file
+// holds an id cut short (a proper beginning of the copy's id) are taken from
+// it, and a copy that differs otherwise is stale and removed. The copy is
+// only used when the identity file names the store that is open
+// (TakeCopy), and recording another store's identity removes it.
 
 #include "engine/CMappingTable.h"
 #include "platform/base/ByteFile.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +97,7 @@ public:
     void Log(const std::string& text) const;
     std::string JournalPath() const { return m_path + ".journal"; }
     std::string StoreIdPath() const { return m_path + ".store"; }
+    std::string CopyPath() const { return m_path + ".copy"; }
 
     // What Load found in the identity file.
     enum class StoreIdState {
@@ -94,7 +112,8 @@ public:
     const std::string& RecordedStoreRevision() const { return m_recordedRevision; }
     // Removes the revision file, then replaces the identity file with
     // `storeId` (not empty), atomically and flushed to the disk. False when
-    // it cannot be written; the previous file then stays as it was.
+    // it cannot be written; the previous file then stays as it was. Another
+    // identity than the recorded one removes the copy first (DiscardCopy).
     bool RecordStoreId(const std::string& storeId);
     // Replaces the revision file with the recorded identity and `revision`
     // (not empty), atomically. False when no identity is recorded or the
@@ -111,6 +130,24 @@ public:
     // gone).
     std::size_t DamagedLines() const { return m_damagedLines; }
     bool FileWasLost() const { return m_fileWasLost; }
+
+    // When the file lost pairs and the copy holds pairs that differ from
+    // what is left of them, Load prepares a second set of tables: the copy's
+    // pairs in place of the file's wherever an id of theirs appears in the
+    // copy (the file's other pairs kept), the journal replayed over them;
+    // for a file that looks sound, the copy's pairs in place of those whose
+    // id the file holds cut short.
+    // TakeCopy moves them into `table` (the tables Load filled) and returns
+    // how many pairs of the copy the file did not hold as they are; 0 when
+    // there is nothing to take. The caller takes them only once the open
+    // store is known to be the one the identity file names.
+    bool CopyOffersPairs() const { return m_copyTables != nullptr; }
+    std::size_t TakeCopy(CMappingTable& table);
+    // The pairs that TakeCopy took (0 when none).
+    std::size_t PairsTakenFromCopy() const { return m_pairsFromCopy; }
+    // Removes the copy and forgets what Load prepared from it: the pairs it
+    // records must never come back (a vacuum, another store).
+    void DiscardCopy();
 
     // Adds the pairs of the file and then the changes of its journal to
     // `table`. A missing file is created empty. Temporary files that an
@@ -214,6 +251,17 @@ private:
     void Append(const std::string& record, const CMappingTable& table);
     // Writes the whole file; false when it could not be replaced.
     bool WriteWhole(const CMappingTable& table, const AtomicWriteOptions& options, bool& openFailed);
+    // Writes the pairs to `path`, atomically and 0600; false when it could
+    // not be replaced (`openFailed`: not even begun).
+    static bool WritePairs(const std::string& path, const CMappingTable& table, const AtomicWriteOptions& options,
+                           bool& openFailed);
+    // Writes the copy when an identity is recorded; a copy that cannot be
+    // written is removed rather than left behind the file.
+    void WriteCopy(const CMappingTable& table, const AtomicWriteOptions& options);
+    // Load's part for the copy, once the file's pairs are in `table` and
+    // before the journal: `fileBytes` the file's bytes (none: missing),
+    // `fileLostPairs` whether the read lost any.
+    void CheckCopy(const std::string* fileBytes, bool fileLostPairs, const CMappingTable& table);
     // Removes stray temporary files when no other store of the directory
     // holds it, and (`removeEmptyJournal`) the journal this store opened
     // while it is empty.
@@ -239,6 +287,10 @@ private:
     std::size_t m_damagedLines = 0;
     bool m_fileWasLost = false;
     std::vector<CPendingPair> m_unsettled;
+    bool m_copyCurrent = false;                   // the copy holds what the file holds
+    std::unique_ptr<CMappingTable> m_copyTables;  // prepared by Load from the copy
+    std::size_t m_copyDifferences = 0;            // the copy's pairs the file did not hold
+    std::size_t m_pairsFromCopy = 0;
 };
 
 } // namespace tarnwel

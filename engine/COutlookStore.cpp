@@ -152,12 +152,20 @@ COutlookStore::COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction l
     else if (m_mappingFile.GetStoreIdState() == CMappingFile::StoreIdState::recorded &&
              m_mappingFile.RecordedStoreId() == m_storeId) {
         m_ready = true;
+        // The pairs that the file lost and its copy holds count too: a store
+        // put back from earlier must not meet them as pairs whose local items
+        // were deleted.
         try {
-            CheckRevision(checked);
+            CheckRevision(checked || m_mappingFile.CopyOffersPairs());
         } catch (...) {
             LogoffQuietly(m_nameSpace);
             throw;
         }
+        // The file lost pairs of this very store: its copy gives them back,
+        // so that an item missing on one side reads as deleted there (and
+        // the rules decide) instead of being made again.
+        if (m_ready && m_mappingFile.CopyOffersPairs())
+            m_mappingFile.TakeCopy(m_mappings);
     } else if (checked && MadeWithDataServer(m_mappingFile) && !IsDataServerStoreId(m_storeId))
         m_otherStoreMessage = DescribeDataServerAbsent(m_mappingFile);
     else if (checked && m_mappingFile.GetStoreIdState() != CMappingFile::StoreIdState::none)
@@ -478,6 +486,8 @@ void COutlookStore::ConvertAllItems()
 
 void COutlookStore::PurgeFolder(bool onlyOwnClass)
 {
+    // The copy's pairs name the items about to go: they must never come back.
+    m_mappingFile.DiscardCopy();
     Scan(kWholeFolderFilter, [&](const COutlookItem& item) {
         if (onlyOwnClass && !IsOwnClass(item))
             return;

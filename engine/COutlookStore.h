@@ -107,7 +107,7 @@ public:
     void ConvertAllItems();
     // Deletes the own-class items of the folder (every item when
     // `onlyOwnClass` is false) and empties both mapping tables; each deleted
-    // item loses its pair at once. Then, the tables empty, the open local
+    // item loses its pair at once, and the mapping file's copy goes first. Then, the tables empty, the open local
     // store is recorded as the one of the pairs to come.
     void PurgeFolder(bool onlyOwnClass);
 
@@ -146,7 +146,9 @@ protected:
     // store that offers no identity is not checked. A store whose revision
     // stands behind the one recorded beside its identity (a copy put back
     // from earlier: the items made since would look deleted) is not used
-    // either: not ready and IsOtherStore.
+    // either: not ready and IsOtherStore. When the mapping file lost pairs
+    // and the open store is the one recorded, the pairs are taken from the
+    // file's copy (CMappingFile::TakeCopy).
     COutlookStore(const CStoreKind& kind, CMappingFile::LogFunction log, StoreChoice choice = StoreChoice::recorded);
 
     // Called when a batch has been committed or abandoned, after the tables.

@@ -7,6 +7,7 @@
 // directory that cannot be written, a damaged line of the mapping file.
 
 #include "engine/CrashPoint.h"
+#include "engine/Vacuum.h"
 #include "tests/engine/ContactWorld.h"
 #include "tests/engine/RunWorld.h"
 #include "tests/support/CrashChild.h"
@@ -737,6 +738,57 @@ TEST(CrashRecoveryTest, AMappingFileRemovedAfterARunIsReportedOnce)
                                     "ShowNotice Zuordnungsdatei maps_appo.ids: fehlte und wurde leer angelegt")));
     w.ExpectInStep();
     w.ExpectNextRunChangesNothing();
+}
+
+// A run ended right after it replaced the mapping file, before the copy
+// followed and the journal went; then the file is lost and the user deletes
+// two replicated items. The old copy with the journal over it gives every
+// pair back: both deletes reach the server ("OLDeleted Action = 1").
+TEST(CrashRecoveryTest, AFileLostAfterARunEndedBeforeItsCopyKeepsEveryPair)
+{
+    CRunWorld<CAppointmentSide> w;
+    w.settings.appointmentRules.olDeletedAction = 1;
+    w.ServerItem({"S1", "Termin 1", "Ort"});
+    w.ServerItem({"S2", "Termin 2", "Ort"});
+    w.Run();
+    const std::string added = w.OutlookItem("Neu aus Outlook", "Ort");
+    ASSERT_TRUE(RunInChild(w, 0, "mapping file replaced").crashed);
+    ASSERT_TRUE(std::filesystem::exists(std::string(w.MappingFileName()) + ".journal"));
+    ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+    for (const auto& [entryId, line] : w.OutlookLines())
+        if (entryId == added || line.find("Termin 1") != std::string::npos)
+            w.FindOutlookItem(entryId)->Delete();
+
+    w.Run();
+    EXPECT_THAT(w.BoxTexts(), IsEmpty());
+    const CSides expected{{w.OutlookLines().begin()->second}, {w.OutlookLines().begin()->second}};
+    EXPECT_EQ(SidesOf(w), expected);
+    EXPECT_EQ(w.ServerLines().size(), 1u);
+    EXPECT_TRUE(w.ServerLines().contains("S2"));
+    ExpectEachItemPairedOnce(w);
+    w.ExpectNextRunChangesNothing();
+}
+
+// A vacuum after the mapping file was lost: the copy names the items it
+// purges, so it goes with them, and the next run deletes nothing on the
+// server but brings its items back.
+TEST(CrashRecoveryTest, AVacuumLeavesNoCopyWhosePairsCouldDeleteOnTheServer)
+{
+    CRunWorld<CAppointmentSide> w;
+    w.settings.appointmentRules.olDeletedAction = 1;
+    w.ServerItem({"S1", "Termin 1", "Ort"});
+    w.ServerItem({"S2", "Termin 2", "Ort"});
+    w.Run();
+    const CSides before = SidesOf(w);
+    ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+    VacuumKind(kAppointmentKind, true);
+    ASSERT_TRUE(w.OutlookLines().empty());
+    const std::string copy = std::string(w.MappingFileName()) + ".copy";
+    EXPECT_TRUE(!std::filesystem::exists(copy) || std::filesystem::file_size(copy) == 0);
+
+    w.Run();
+    EXPECT_EQ(SidesOf(w), before);
+    ExpectEachItemPairedOnce(w);
 }
 
 } // namespace

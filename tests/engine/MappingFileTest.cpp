@@ -757,3 +757,160 @@ TEST_F(MappingFileDeathTest, DiskFullPartWayEndsTheProgramAndKeepsThePreviousFil
     EXPECT_EQ(Read(Path()), before);
     EXPECT_EQ(m_dir.EntryCount(), 1);  // no temporary file left behind
 }
+
+// --- The copy -----------------------------------------------------------------
+
+TEST_F(MappingFile, TheCopyFollowsEverySaveThatWritesUnderAnIdentity)
+{
+    const std::string copy = Path("maps_appo.ids.copy");
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        ASSERT_TRUE(file.RecordStoreId("A"));
+        table.AddMapping("S1", "E1");
+        file.JournalAdd("S1", "E1", table);
+        file.Save(table);
+    }
+    EXPECT_EQ(Read(copy), "E1 S1\r\n");
+    EXPECT_EQ(Read(copy), Read(Path()));
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A run that changes no pair writes neither file.
+    const ino_t fileInode = InodeOf(Path()), copyInode = InodeOf(copy);
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        file.Save(table);
+    }
+    EXPECT_EQ(InodeOf(Path()), fileInode);
+    EXPECT_EQ(InodeOf(copy), copyInode);
+
+    // One that is missing (a directory from an earlier version) is written
+    // alone; the file keeps its bytes.
+    ASSERT_TRUE(std::filesystem::remove(copy));
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        file.Save(table);
+    }
+    EXPECT_EQ(InodeOf(Path()), fileInode);
+    EXPECT_EQ(Read(copy), "E1 S1\r\n");
+
+    // Without an identity no copy is written: it would never be used.
+    CMappingTable other;
+    other.AddMapping("S9", "E9");
+    CMappingFile(Path("maps_task.ids")).Save(other);
+    EXPECT_FALSE(std::filesystem::exists(Path("maps_task.ids.copy")));
+}
+
+// The file saved with three pairs, then a run that ended before its save
+// (its changes in the journal, over the old copy), then the damage.
+TEST_F(MappingFile, AFileThatLostPairsTakesThemFromItsCopyWithTheJournalOverThem)
+{
+    struct Case {
+        const char* name;
+        std::string file;  // what is left of "E1 S1\r\nE2 S2\r\nE3 S3\r\n"; "-": removed
+        std::size_t taken;
+    };
+    const Case cases[] = {
+        {"removed", "-", 3},
+        {"garbage", "\x01\x7f garbage \x02\r\n", 3},
+        {"one id a line", "E1\r\nE2\r\nE3\r\n", 3},
+        {"the last line cut", "E1 S1\r\nE2 S2\r\nE3 S", 1},
+        {"two entry ids for one server id", "E1 S1\r\nE2 S2\r\nE3 S2\r\n", 2},
+        // Line ends intact: only the pairs with an id cut short.
+        {"a server id cut short", "E1 S1\r\nE2 S2\r\nE3 S\r\n", 1},
+        {"an entry id cut short", "E1 S1\r\nE S2\r\nE3 S3\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("maps_appo.ids.journal"));
+        {
+            CMappingFile file(Path());
+            CMappingTable table;
+            ASSERT_TRUE(file.Load(table));
+            table.Clear();
+            for (const char* id : {"1", "2", "3"})
+                table.AddMapping(std::string("S") + id, std::string("E") + id);
+            ASSERT_TRUE(file.RecordStoreId("A"));
+            file.JournalClear(table);
+            file.Save(table);
+            table.RemoveMapping("S1");
+            file.JournalRemove("S1", table);
+            table.AddMapping("S4", "E4");
+            file.JournalAdd("S4", "E4", table);
+        }
+        if (c.file == "-")
+            ASSERT_TRUE(std::filesystem::remove(Path()));
+        else
+            ASSERT_TRUE(WriteFileAtomically(Path(), c.file));
+
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        ASSERT_TRUE(file.CopyOffersPairs());
+        EXPECT_EQ(file.TakeCopy(table), c.taken);
+        EXPECT_EQ(Sorted(table.EntryToServer()), (Pairs{{"E2", "S2"}, {"E3", "S3"}, {"E4", "S4"}}));
+        file.Save(table);
+        EXPECT_EQ(Read(Path("maps_appo.ids.copy")), Read(Path()));
+    }
+}
+
+// Pairs of another store, or of nobody, never come back; a copy that differs
+// from a sound file (one put back from elsewhere) goes.
+TEST_F(MappingFile, TheCopyIsNeverUsedOutsideItsIdentityNorAgainstASoundFile)
+{
+    const std::string copy = Path("maps_appo.ids.copy");
+    const auto saveWith = [&](const std::string& storeId) {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        ASSERT_TRUE(file.RecordStoreId(storeId));
+        table.AddMapping("S1", "E1");
+        file.JournalAdd("S1", "E1", table);
+        file.Save(table);
+    };
+    const auto load = [&](bool& offered) {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        offered = file.CopyOffersPairs();
+    };
+    bool offered = true;
+
+    // Started afresh: the file and its identity file removed.
+    saveWith("A");
+    ASSERT_TRUE(std::filesystem::remove(Path()));
+    ASSERT_TRUE(std::filesystem::remove(Path("maps_appo.ids.store")));
+    load(offered);
+    EXPECT_FALSE(offered);
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        ASSERT_TRUE(file.RecordStoreId("B"));  // the store that is open is taken
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A sound file put back from elsewhere: the file stands.
+    std::filesystem::remove(Path());
+    saveWith("A");
+    ASSERT_TRUE(WriteFileAtomically(Path(), "E7 S7\r\n"));
+    load(offered);
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A copy that is no regular file is passed over.
+    std::filesystem::remove(Path());
+    saveWith("A");
+    ASSERT_TRUE(std::filesystem::remove(copy));
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::remove(Path()));
+    load(offered);
+    EXPECT_FALSE(offered);
+}

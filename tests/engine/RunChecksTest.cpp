@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <sys/wait.h>
+#include <thread>
 #include <type_traits>
+#include <unistd.h>
 
 namespace tarnwel {
 namespace {
@@ -25,13 +29,33 @@ using test::CServerItem;
 using test::CServerPerson;
 using test::CTaskSide;
 using test::EveryItemTwice;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using Texts = std::vector<std::string>;
 
 constexpr const char* kLongAgo = "2020-01-01 00:00:00";
+
+// Changes the server item as another client would.
+template <typename Side>
+void EditOnServer(CRunWorld<Side>& w, const std::string& id, const std::string& title, const std::string& detail)
+{
+    CServerSession session(CServerAccount{"user", "vezi", w.settings.serverUrl, 20000});
+    session.Authenticate(Side::kNamespace);
+    typename CRunWorld<Side>::Record record = Side::Make(title, detail, 0);
+    record.id_tarnwel = id;
+    CRecordArray<typename CRunWorld<Side>::Record> records{record};
+    CStringArray done, refused, failed;
+    if constexpr (std::is_same_v<Side, CTaskSide>)
+        session.PutTasks(records, done, refused, failed);
+    else
+        session.PutAppointments(records, done, refused, failed);
+    session.SignOut(Side::kNamespace);
+    ASSERT_EQ(done, CStringArray{id});
+}
 
 template <typename Side>
 class RunChecksTest : public ::testing::Test {
@@ -191,6 +215,8 @@ TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothi
             ASSERT_TRUE(WriteFileAtomically(w.MappingFileName(), damage.bytes(w.MappingFileBytes())));
         else
             ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+        // Its copy lost as well: only the ids the items carry are left.
+        ASSERT_TRUE(std::filesystem::remove(std::string(w.MappingFileName()) + ".copy"));
 
         // S1 edited in Outlook, S2 on the server.
         std::map<std::string, std::string> entryOf;
@@ -225,6 +251,125 @@ TYPED_TEST(RunChecksTest, AMappingFileLostWhileServerItemsWereEditedDoublesNothi
         EXPECT_THAT(w.sink.Calls(),
                     Contains(HasSubstr("über die in Outlook gespeicherte Server-Kennung wiedergefunden")));
         w.ExpectNextRunChangesNothing();
+    }
+}
+
+// The line of the mapping file that pairs `serverId`, moved to the end.
+std::string WithLineLast(const std::string& bytes, const std::string& serverId)
+{
+    const std::size_t end = bytes.find(" " + serverId + "\r\n");
+    const std::size_t start = bytes.rfind('\n', end) == std::string::npos ? 0 : bytes.rfind('\n', end) + 1;
+    const std::size_t next = end + serverId.size() + 3;
+    return bytes.substr(0, start) + bytes.substr(next) + bytes.substr(start, next - start);
+}
+
+// A run in a child process, for a run that may end the program; its exit status.
+template <typename World>
+int RunInChildProcess(World& w)
+{
+    w.StartServer();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::thread([&w] { w.Run(); }).join();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A mapping file lost or damaged while items that came from the server were
+// edited on either side or deleted in Outlook: its copy gives the pairs back,
+// so the rules decide as for any pair. The delete reaches the server
+// ("OLDeleted Action = 1") instead of the server item coming back.
+TYPED_TEST(RunChecksTest, AMappingFileLostOrDamagedLosesNoEditAndUndoesNoDelete)
+{
+    using Bytes = std::function<std::string(const std::string&)>;
+    struct Damage {
+        const char* label;
+        Bytes bytes;             // the file's bytes from its former ones; none: removed
+        bool directory = false;  // removed, a directory made in its place
+    };
+    const Damage damages[] = {
+        {"removed", nullptr},
+        {"garbage", [](const std::string&) { return std::string("\x01\x7f\xfe garbage \x02\r\n"); }},
+        {"the last line cut",
+         [](const std::string& bytes) {
+             const std::string last = WithLineLast(bytes, "S3");
+             return last.substr(0, last.size() - 3);
+         }},
+        {"one id a line",
+         [](const std::string& bytes) {
+             std::string cut;
+             for (std::size_t at = 0; at < bytes.size();) {
+                 const std::size_t end = bytes.find("\r\n", at);
+                 cut += bytes.substr(at, bytes.find(' ', at) - at) + "\r\n";
+                 at = end + 2;
+             }
+             return cut;
+         }},
+        // The deleted item's server id and the edited item's entry id, each
+        // one character short, their line ends intact.
+        {"ids cut short",
+         [](const std::string& bytes) {
+             std::string cut = bytes;
+             cut.erase(cut.find(" S3\r\n") + 2, 1);
+             cut.erase(cut.find(" S1\r\n") - 1, 1);
+             return cut;
+         }},
+        {"a directory in its place", nullptr, true},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.label);
+        CRunWorld<TypeParam> w;
+        CKindRules& rules = TypeParam::Rules(w.settings);
+        rules.ovrAction = 2;        // the older side loses
+        rules.olDeletedAction = 1;  // a delete in Outlook deletes the server item
+        for (const char* id : {"S1", "S2", "S3", "S4"})
+            w.ServerItem(CServerItem(id, std::string("Titel ") + id, "Server", kLongAgo));
+        w.Run();
+        ASSERT_EQ(w.Mapping().size(), 4u);
+        if (damage.bytes) {
+            ASSERT_TRUE(WriteFileAtomically(w.MappingFileName(), damage.bytes(w.MappingFileBytes())));
+        } else {
+            ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+            if (damage.directory) {
+                ASSERT_TRUE(std::filesystem::create_directory(w.MappingFileName()));
+            }
+        }
+
+        // S1 edited in Outlook, S2 on the server, S3 deleted in Outlook.
+        std::map<std::string, std::string> entryOf;
+        for (const auto& [entryId, line] : w.OutlookLines()) {
+            entryOf[line.substr(6, 2)] = entryId;
+            w.BackDateOutlookItem(entryId, COleDate::FromFields(2020, 6, 1));
+        }
+        w.EditOutlookItem(entryOf.at("S1"), "Titel S1", "Outlook");
+        EditOnServer(w, "S2", "Titel S2", "Server neu");
+        if (std::optional<COutlookItem> item = w.FindOutlookItem(entryOf.at("S3")))
+            item->Delete();
+
+        if (damage.directory) {
+            // The run that meets it changes nothing on either side.
+            const auto outlook = w.OutlookLines();
+            const auto server = w.ServerLines();
+            EXPECT_NE(RunInChildProcess(w), 0);
+            EXPECT_EQ(w.OutlookLines(), outlook);
+            EXPECT_EQ(w.ServerLines(), server);
+            ASSERT_TRUE(std::filesystem::remove(w.MappingFileName()));
+        }
+        w.Run();
+
+        const Texts expected{this->Line("Titel S1", "Outlook"), this->Line("Titel S2", "Server neu"),
+                             this->Line("Titel S4", "Server")};
+        EXPECT_THAT(w.BoxTexts(), IsEmpty());
+        EXPECT_EQ(w.Contents(w.OutlookLines()), expected);
+        EXPECT_EQ(w.Contents(w.ServerLines()), expected);
+        w.ExpectInStep();
+        EXPECT_THAT(w.sink.Calls(), Contains(AllOf(StartsWith("ShowNotice Zuordnungsdatei"),
+                                                   HasSubstr("aus der Kopie " + std::string(w.MappingFileName())))));
+        w.ExpectNextRunChangesNothing();
+        EXPECT_EQ(w.Contents(w.ServerLines()), expected);
     }
 }
 
