@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -93,6 +95,26 @@ public:
         for (std::size_t at = text.find("\r\n "); at != std::string::npos; at = text.find("\r\n "))
             text.erase(at, 3);
         return text;
+    }
+    // Every contact by its family name.
+    std::map<std::string, std::shared_ptr<EContact>> Contacts()
+    {
+        GSList* contacts = nullptr;
+        GError* error = nullptr;
+        Check(e_book_client_get_contacts_sync(m_book, "(contains \"x-evolution-any-field\" \"\")", &contacts, nullptr, &error),
+              error);
+        std::map<std::string, std::shared_ptr<EContact>> byName;
+        for (GSList* at = contacts; at != nullptr; at = at->next) {
+            auto* contact = E_CONTACT(g_object_ref(at->data));
+            std::string family;
+            if (auto* name = static_cast<EContactName*>(e_contact_get(contact, E_CONTACT_NAME))) {
+                family = name->family != nullptr ? name->family : "";
+                e_contact_name_free(name);
+            }
+            byName[family] = std::shared_ptr<EContact>(contact, g_object_unref);
+        }
+        g_slist_free_full(contacts, g_object_unref);
+        return byName;
     }
     void AddEvent(const std::string& text, bool task = false)
     {
