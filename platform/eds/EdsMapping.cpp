@@ -111,22 +111,30 @@ ICalTimezone* ZoneNamed(const std::string& name)
 // costs more than the reading itself when a folder of thousands of items is
 // read. Writing keeps to libical-glib.
 
-// The builtin zone of a name (ZoneNamed), or none. The last one found is
-// kept: every time of a folder is read in the same zone, and finding a
-// builtin zone by its name goes through the whole list of them.
+// The builtin zone of a name (ZoneNamed), or none. The last two found are
+// kept: every time of a folder is read in the folder's zone and every
+// modification time in the user's zone of the day, and finding a builtin
+// zone by its name goes through the whole list of them.
 icaltimezone* NativeZoneNamed(const std::string& name)
 {
     if (name.empty())
         return nullptr;
     if (name == "UTC")
         return icaltimezone_get_utc_timezone();
-    static thread_local std::string lastName;
-    static thread_local icaltimezone* lastZone = nullptr;
-    if (lastZone == nullptr || name != lastName) {
-        lastZone = icaltimezone_get_builtin_timezone(name.c_str());
-        lastName = name;
-    }
-    return lastZone;
+    struct CFound {
+        std::string name;
+        icaltimezone* zone = nullptr;
+    };
+    static thread_local CFound found[2];
+    static thread_local int older = 0;
+    for (const CFound& entry : found)
+        if (entry.zone != nullptr && entry.name == name)
+            return entry.zone;
+    CFound& entry = found[older];
+    older = 1 - older;
+    entry.zone = icaltimezone_get_builtin_timezone(name.c_str());
+    entry.name = entry.zone != nullptr ? name : std::string();
+    return entry.zone;
 }
 
 COleDate FromFields(const icaltimetype& time)
@@ -398,7 +406,8 @@ ICalComponentKind ComponentKind(const CPimKindInfo& kind)
     return kind.kind == PimKind::task ? I_CAL_VTODO_COMPONENT : I_CAL_VEVENT_COMPONENT;
 }
 
-void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std::string& zone, CEdsItemData& item)
+void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std::string& zone,
+                  const std::string& localZone, CEdsItemData& item)
 {
     const bool task = kind.kind == PimKind::task;
     auto* c = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
@@ -417,10 +426,10 @@ void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std:
         const icaltimetype time = icalproperty_get_lastmodified(modified);
         icaltimezone* source = ZoneOf(modified, time);
         item.lastModificationTime = LocalOfInstant(
-            static_cast<time_t>(icaltime_as_timet_with_zone(time, source != nullptr ? source : utc)), zone);
+            static_cast<time_t>(icaltime_as_timet_with_zone(time, source != nullptr ? source : utc)), localZone);
     } else if (icalproperty* stamp = icalcomponent_get_first_property(c, ICAL_DTSTAMP_PROPERTY); stamp != nullptr) {
-        item.lastModificationTime =
-            LocalOfInstant(static_cast<time_t>(icaltime_as_timet_with_zone(icalproperty_get_dtstamp(stamp), utc)), zone);
+        item.lastModificationTime = LocalOfInstant(
+            static_cast<time_t>(icaltime_as_timet_with_zone(icalproperty_get_dtstamp(stamp), utc)), localZone);
     }
     if (icalproperty* created = icalcomponent_get_first_property(c, ICAL_CREATED_PROPERTY); created != nullptr)
         item.order = static_cast<double>(icaltime_as_timet_with_zone(icalproperty_get_created(created), utc)) * 1e6;
@@ -855,7 +864,7 @@ std::string Revision(const COleDate& now)
     return text;
 }
 
-void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& zone, CEdsItemData& item)
+void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& localZone, CEdsItemData& item)
 {
     EVCard* card = E_VCARD(k);
     item.uid = Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_UID)));
@@ -891,7 +900,8 @@ void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& zone,
         set("BusinessAddressCountry", Text(work->country));
         e_contact_address_free(work);
     }
-    item.lastModificationTime = ReadRevision(Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_REV))), zone);
+    item.lastModificationTime =
+        ReadRevision(Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_REV))), localZone);
     {
         std::istringstream words(DecodeValue(VCardValue(card, kCrLfName)));
         for (std::string word; words >> word;)
@@ -1038,10 +1048,17 @@ std::shared_ptr<GObject> EdsParseItem(const CPimKindInfo& kind, const std::strin
 
 void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone, CEdsItemData& item)
 {
-    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, item);
+    EdsReadItem(kind, text, zone, zone, item);
 }
 
-void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, CEdsItemData& item)
+void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
+                 const std::string& localZone, CEdsItemData& item)
+{
+    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, localZone, item);
+}
+
+void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, const std::string& localZone,
+                       CEdsItemData& item)
 {
     item.values.clear();
     for (const CPimPropertyDef& property : kind.properties)
@@ -1053,22 +1070,22 @@ void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::str
     item.order = 0;
     item.lastModificationTime = COleDate::Null();
     if (kind.kind == PimKind::contact)
-        ReadContact(kind, E_CONTACT(parsed), zone, item);
+        ReadContact(kind, E_CONTACT(parsed), localZone, item);
     else
-        ReadCalendar(kind, I_CAL_COMPONENT(parsed), zone, item);
+        ReadCalendar(kind, I_CAL_COMPONENT(parsed), zone, localZone, item);
     if (item.messageClass.empty())
         item.messageClass = kind.baseClass;
 }
 
-COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& zone)
+COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& localZone)
 {
     // What ReadContact makes of the REV that WriteContact writes, and
     // ReadCalendar of the LAST-MODIFIED of WriteCalendar.
     if (kind.kind == PimKind::contact)
-        return ReadRevision(Revision(now), zone);
+        return ReadRevision(Revision(now), localZone);
     GPtr<ICalTime> stamp(UtcNow(now));
     return LocalOfInstant(
-        static_cast<time_t>(i_cal_time_as_timet_with_zone(stamp.get(), i_cal_timezone_get_utc_timezone())), zone);
+        static_cast<time_t>(i_cal_time_as_timet_with_zone(stamp.get(), i_cal_timezone_get_utc_timezone())), localZone);
 }
 
 std::string EdsWriteItem(const CPimKindInfo& kind, const std::string& base, const CEdsItemData& item,

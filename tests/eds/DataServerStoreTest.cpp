@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -232,9 +233,14 @@ TEST_F(DataServerStoreTest, AnotherProgramsNumbersFillTheFreeSlotsAndWhatHoldsNo
         for (const auto& [member, value] : expected)
             EXPECT_EQ(read.GetProperty(member).ToText(), value) << member;
     };
-    expectMembers({{"BusinessTelephoneNumber", "111"}, {"Business2TelephoneNumber", "222"},
-                   {"HomeTelephoneNumber", "666"}, {"Home2TelephoneNumber", "555"}, {"Email1Address", "a@x"},
-                   {"Email2Address", "b@x"}, {"Email3Address", "c@x"}, {"OtherFaxNumber", ""}});
+    expectMembers({{"BusinessTelephoneNumber", "111"},
+                   {"Business2TelephoneNumber", "222"},
+                   {"HomeTelephoneNumber", "666"},
+                   {"Home2TelephoneNumber", "555"},
+                   {"Email1Address", "a@x"},
+                   {"Email2Address", "b@x"},
+                   {"Email3Address", "c@x"},
+                   {"OtherFaxNumber", ""}});
 
     // The first work number and the second address emptied: the others keep
     // their members, and nothing moves up into the empty ones.
@@ -242,15 +248,50 @@ TEST_F(DataServerStoreTest, AnotherProgramsNumbersFillTheFreeSlotsAndWhatHoldsNo
     contact.SetBusinessTelephoneNumber("");
     contact.SetEmail2Address("");
     contact.Save();
-    expectMembers({{"BusinessTelephoneNumber", ""}, {"Business2TelephoneNumber", "222"},
-                   {"HomeTelephoneNumber", "666"}, {"Home2TelephoneNumber", "555"}, {"Email1Address", "a@x"},
-                   {"Email2Address", ""}, {"Email3Address", "c@x"}});
+    expectMembers({{"BusinessTelephoneNumber", ""},
+                   {"Business2TelephoneNumber", "222"},
+                   {"HomeTelephoneNumber", "666"},
+                   {"Home2TelephoneNumber", "555"},
+                   {"Email1Address", "a@x"},
+                   {"Email2Address", ""},
+                   {"Email3Address", "c@x"}});
     const std::string card = desktop.ContactsText();
     for (const char* kept : {"TYPE=PAGER:444", ":333", ":d@x", "TYPE=INTERNET;X-TARNWEL-SLOT=1:a@x",
                              "TYPE=WORK,VOICE,PREF;X-TARNWEL-SLOT=2:222"})
         EXPECT_THAT(card, HasSubstr(kept));
     for (const char* gone : {":111", ":b@x"})
         EXPECT_THAT(card, Not(HasSubstr(gone)));
+}
+
+TEST_F(DataServerStoreTest, TimesKeepTheFolderZoneUntilTheFolderHoldsNoneOfTheSystemsItems)
+{
+    const auto add = [](const char* subject) {
+        const CAppointmentItem item(OpenFolder(default_folders::kCalendar).Add("IPM.Appointment.DRAVAppointment"));
+        item.SetSubject(subject);
+        item.SetStart(COleDate::FromFields(2024, 5, 1, 9, 0));
+        item.SetEnd(COleDate::FromFields(2024, 5, 1, 10, 0));
+        item.Save();
+        return item.GetEntryID();
+    };
+    add("Berlin");
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    // In New York the folder's times stay Berlin's, the modification time
+    // is New York's, as the clock's.
+    const std::string entryId = add("New York");
+    const CAppointmentItem read(OpenNameSpace().GetItemFromID(entryId));
+    EXPECT_EQ(read.GetStart(), COleDate::FromFields(2024, 5, 1, 9, 0));
+    EXPECT_LT(std::abs(read.GetLastModificationTime().Days() - COleDate::Now().Days()) * 86400, 5.0);
+    test::CDesktopProgram desktop;
+    EXPECT_EQ(
+        test::CDesktopProgram::Lines(desktop.CalendarText(), "DTSTART"),
+        std::vector<std::string>(2, "DTSTART;TZID=/freeassociation.sourceforge.net/Europe/Berlin:20240501T090000"));
+    // Emptied (a vacuum), the folder takes the zone of the day.
+    test::EmptyDataServer();
+    add("Umgezogen");
+    EXPECT_EQ(
+        test::CDesktopProgram::Lines(desktop.CalendarText(), "DTSTART"),
+        std::vector<std::string>{"DTSTART;TZID=/freeassociation.sourceforge.net/America/New_York:20240501T090000"});
 }
 
 TEST_F(DataServerStoreTest, AnItemThatAnotherProgramDeletesDuringABatchCostsItsOwnWriteOnly)

@@ -10,8 +10,8 @@
 #include "platform/pimstore/PimStore.h"
 #include "tests/eds/DesktopProgram.h"
 #include "tests/eds/EmptyDataServer.h"
-#include "tests/support/PrivateDataServer.h"
 #include "tests/support/ComErrorCode.h"
+#include "tests/support/PrivateDataServer.h"
 #include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -410,54 +410,11 @@ const CSlotCase kSlotCases[] = {
     {"BusinessAddressCountry", "ADR WORK country", 0},
 };
 
-std::string Capitals(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // What the data server holds for a member, read with the address book's
-// own library: the value of the TEL or EMAIL field of that TYPE and slot, or
-// the part of the address.
+// own library.
 std::string HeldByDataServer(EContact* contact, const CSlotCase& c)
 {
-    const std::string field = c.field;
-    if (field.rfind("ADR ", 0) == 0) {
-        const bool home = field.rfind("ADR HOME", 0) == 0;
-        auto* address = static_cast<EContactAddress*>(
-            e_contact_get(contact, home ? E_CONTACT_ADDRESS_HOME : E_CONTACT_ADDRESS_WORK));
-        if (address == nullptr)
-            return "";
-        const std::string part = field.substr(field.rfind(' ') + 1);
-        const char* value = part == "street" ? address->street
-            : part == "code"                 ? address->code
-            : part == "locality"             ? address->locality
-            : part == "region"               ? address->region
-                                             : address->country;
-        std::string result = value != nullptr ? value : "";
-        e_contact_address_free(address);
-        return result;
-    }
-    std::string held;
-    for (GList* at = e_vcard_get_attributes(E_VCARD(contact)); at != nullptr; at = at->next) {
-        auto* attribute = static_cast<EVCardAttribute*>(at->data);
-        std::set<std::string> types;
-        for (GList* type = e_vcard_attribute_get_param(attribute, EVC_TYPE); type != nullptr; type = type->next)
-            types.insert(Capitals(static_cast<const char*>(type->data)));
-        std::string name = Capitals(e_vcard_attribute_get_name(attribute));
-        if (name == "TEL")
-            for (const std::string& type : types)
-                name += " " + type;
-        GList* slot = e_vcard_attribute_get_param(attribute, "X-TARNWEL-SLOT");
-        if (name != field || slot == nullptr || std::atoi(static_cast<const char*>(slot->data)) != c.slot)
-            continue;
-        EXPECT_EQ(held, "") << c.member << ": two fields";
-        gchar* value = e_vcard_attribute_get_value(attribute);
-        held = value;
-        g_free(value);
-    }
-    return held;
+    return test::CDesktopProgram::SlotField(contact, c.field, c.slot);
 }
 
 TEST_P(StoreContractTest, EachContactMemberReadsBackInItsOwnSlotWhateverItsNeighboursHold)
