@@ -343,8 +343,31 @@ void CEdsSession::Open(PimKind kind)
                 client = e_cal_client_connect_finish(result, error);
                 return client != nullptr;
             });
+        // The calendar learns the user's zone once; the folder's own, where
+        // it is another, when it is decided (DecideZone).
+        try {
+            AddZone(client, what, m_zone);
+        } catch (...) {
+            g_object_unref(client);
+            throw;
+        }
     }
     folder.client = client;
+}
+
+void CEdsSession::AddZone(EClient* client, const std::string& what, const std::string& zone)
+{
+    ICalTimezone* builtin = BuiltinZone(zone);
+    if (builtin == nullptr || zone == "UTC")
+        return;
+    m_loop.Call(
+        what,
+        [client, builtin](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
+            e_cal_client_add_timezone(E_CAL_CLIENT(client), builtin, cancel, done, data);
+        },
+        [client](GAsyncResult* result, GError** error) {
+            return e_cal_client_add_timezone_finish(E_CAL_CLIENT(client), result, error) != FALSE;
+        });
 }
 
 const std::string& CEdsSession::Zone(PimKind kind)
@@ -374,18 +397,8 @@ void CEdsSession::DecideZone(PimKind kind, const std::vector<CEdsObject>* listed
     }
     if (!zone.empty() && zone != recorded)
         RecordZone(sourceUid, zone);
-    // The calendar learns the zone in which its times are written.
-    if (ICalTimezone* builtin = BuiltinZone(zone); builtin != nullptr && zone != "UTC") {
-        EClient* client = Folder(kind).client;
-        m_loop.Call(
-            std::string("Opening ") + FolderName(kind) + " of the data server",
-            [client, builtin](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
-                e_cal_client_add_timezone(E_CAL_CLIENT(client), builtin, cancel, done, data);
-            },
-            [client](GAsyncResult* result, GError** error) {
-                return e_cal_client_add_timezone_finish(E_CAL_CLIENT(client), result, error) != FALSE;
-            });
-    }
+    if (zone != m_zone)
+        AddZone(Folder(kind).client, std::string("Opening ") + FolderName(kind) + " of the data server", zone);
     m_folderZones[Index(kind)] = zone;
 }
 

@@ -111,6 +111,8 @@ private:
     };
 
     CFolder& Folder(PimKind kind);
+    // Tells a calendar a zone in which times are written (a builtin one).
+    void AddZone(EClient* client, const std::string& what, const std::string& zone);
     // The objects of the kind's folder (ListAll without deciding its zone).
     std::vector<CEdsObject> ListObjects(PimKind kind);
     // Decides the zone of the kind's folder once (Zone); `listed` holds the
