@@ -136,9 +136,9 @@ CEdsItem::CEdsItem(std::shared_ptr<CEdsSession> session, const CPimKindInfo& kin
     : m_session(std::move(session)), m_kind(&kind), m_text(object.text), m_saved(true)
 {
     if (object.parsed != nullptr)
-        EdsReadParsedItem(kind, object.parsed.get(), m_session->UserZone(), m_data);
+        EdsReadParsedItem(kind, object.parsed.get(), m_session->Zone(kind.kind), m_session->UserZone(), m_data);
     else
-        EdsReadItem(kind, object.text, m_session->UserZone(), m_data);
+        EdsReadItem(kind, object.text, m_session->Zone(kind.kind), m_session->UserZone(), m_data);
     // A listed item without its text keeps the parsed one to make the text
     // from when it is saved.
     if (m_text.empty())
@@ -232,7 +232,7 @@ void CEdsItem::Save()
     }
     const COleDate now = COleDate::Now();
     const std::string base = isNew ? std::string() : EdsObjectText(CEdsObject{{}, {}, m_text, m_parsed});
-    const std::string text = EdsWriteItem(*m_kind, base, data, m_changed, m_session->UserZone(), now);
+    const std::string text = EdsWriteItem(*m_kind, base, data, m_changed, m_session->Zone(m_kind->kind), now);
     // A calendar item's text is parsed once, here: the call that sends it
     // takes the component, and the read-back reads it. A contact goes as
     // text (a card not parsed yet sends its text as it is, which costs less
@@ -263,9 +263,9 @@ void CEdsItem::ReadBack() const
     const std::string uid = m_data.uid;
     const std::string rid = m_data.rid;
     if (m_parsed != nullptr)
-        EdsReadParsedItem(*m_kind, m_parsed.get(), m_session->UserZone(), m_data);
+        EdsReadParsedItem(*m_kind, m_parsed.get(), m_session->Zone(m_kind->kind), m_session->UserZone(), m_data);
     else
-        EdsReadItem(*m_kind, m_text, m_session->UserZone(), m_data);
+        EdsReadItem(*m_kind, m_text, m_session->Zone(m_kind->kind), m_session->UserZone(), m_data);
     m_data.uid = uid;
     m_data.rid = rid;
     m_readBackDue = false;

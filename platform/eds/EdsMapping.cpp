@@ -6,10 +6,12 @@
 #include <libecal/libecal.h>
 #include <libical/ical.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -109,22 +111,30 @@ ICalTimezone* ZoneNamed(const std::string& name)
 // costs more than the reading itself when a folder of thousands of items is
 // read. Writing keeps to libical-glib.
 
-// The builtin zone of a name (ZoneNamed), or none. The last one found is
-// kept: every time of a folder is read in the same zone, and finding a
-// builtin zone by its name goes through the whole list of them.
+// The builtin zone of a name (ZoneNamed), or none. The last two found are
+// kept: every time of a folder is read in the folder's zone and every
+// modification time in the user's zone of the day, and finding a builtin
+// zone by its name goes through the whole list of them.
 icaltimezone* NativeZoneNamed(const std::string& name)
 {
     if (name.empty())
         return nullptr;
     if (name == "UTC")
         return icaltimezone_get_utc_timezone();
-    static thread_local std::string lastName;
-    static thread_local icaltimezone* lastZone = nullptr;
-    if (lastZone == nullptr || name != lastName) {
-        lastZone = icaltimezone_get_builtin_timezone(name.c_str());
-        lastName = name;
-    }
-    return lastZone;
+    struct CFound {
+        std::string name;
+        icaltimezone* zone = nullptr;
+    };
+    static thread_local CFound found[2];
+    static thread_local int older = 0;
+    for (const CFound& entry : found)
+        if (entry.zone != nullptr && entry.name == name)
+            return entry.zone;
+    CFound& entry = found[older];
+    older = 1 - older;
+    entry.zone = icaltimezone_get_builtin_timezone(name.c_str());
+    entry.name = entry.zone != nullptr ? name : std::string();
+    return entry.zone;
 }
 
 COleDate FromFields(const icaltimetype& time)
@@ -396,7 +406,8 @@ ICalComponentKind ComponentKind(const CPimKindInfo& kind)
     return kind.kind == PimKind::task ? I_CAL_VTODO_COMPONENT : I_CAL_VEVENT_COMPONENT;
 }
 
-void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std::string& zone, CEdsItemData& item)
+void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std::string& zone,
+                  const std::string& localZone, CEdsItemData& item)
 {
     const bool task = kind.kind == PimKind::task;
     auto* c = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
@@ -415,10 +426,10 @@ void ReadCalendar(const CPimKindInfo& kind, ICalComponent* component, const std:
         const icaltimetype time = icalproperty_get_lastmodified(modified);
         icaltimezone* source = ZoneOf(modified, time);
         item.lastModificationTime = LocalOfInstant(
-            static_cast<time_t>(icaltime_as_timet_with_zone(time, source != nullptr ? source : utc)), zone);
+            static_cast<time_t>(icaltime_as_timet_with_zone(time, source != nullptr ? source : utc)), localZone);
     } else if (icalproperty* stamp = icalcomponent_get_first_property(c, ICAL_DTSTAMP_PROPERTY); stamp != nullptr) {
-        item.lastModificationTime =
-            LocalOfInstant(static_cast<time_t>(icaltime_as_timet_with_zone(icalproperty_get_dtstamp(stamp), utc)), zone);
+        item.lastModificationTime = LocalOfInstant(
+            static_cast<time_t>(icaltime_as_timet_with_zone(icalproperty_get_dtstamp(stamp), utc)), localZone);
     }
     if (icalproperty* created = icalcomponent_get_first_property(c, ICAL_CREATED_PROPERTY); created != nullptr)
         item.order = static_cast<double>(icaltime_as_timet_with_zone(icalproperty_get_created(created), utc)) * 1e6;
@@ -617,19 +628,179 @@ constexpr CContactField kContactFields[] = {
     {"JobTitle", E_CONTACT_TITLE},
     {"CompanyName", E_CONTACT_ORG},
     {"Department", E_CONTACT_ORG_UNIT},
-    {"BusinessTelephoneNumber", E_CONTACT_PHONE_BUSINESS},
-    {"Business2TelephoneNumber", E_CONTACT_PHONE_BUSINESS_2},
-    {"BusinessFaxNumber", E_CONTACT_PHONE_BUSINESS_FAX},
-    {"MobileTelephoneNumber", E_CONTACT_PHONE_MOBILE},
-    {"HomeTelephoneNumber", E_CONTACT_PHONE_HOME},
-    {"Home2TelephoneNumber", E_CONTACT_PHONE_HOME_2},
-    {"HomeFaxNumber", E_CONTACT_PHONE_HOME_FAX},
-    {"OtherFaxNumber", E_CONTACT_PHONE_OTHER_FAX},
     {"Body", E_CONTACT_NOTE},
     {"BusinessHomePage", E_CONTACT_HOMEPAGE_URL},
 };
 
-constexpr const char* kEmails[] = {"Email1Address", "Email2Address", "Email3Address"};
+// A member kept in a field of which a card may hold several alike: a
+// telephone number (TEL of one set of TYPE values) or an e-mail address.
+// Written, its field carries the member's slot among the members of the same
+// group (X-TARNWEL-SLOT), so that it reads back into the same member
+// whatever its neighbours hold; a field without a slot (another program's)
+// takes the first member of its group that no marked field holds.
+struct CSlotMember {
+    const char* property;
+    const char* group;     // SlotGroup of its fields
+    int slot;              // 1, 2 or 3 among the members of the group
+    const char* types[2];  // the TYPE values written
+};
+
+constexpr CSlotMember kSlotMembers[] = {
+    {"BusinessTelephoneNumber", "TEL WORK", 1, {"WORK", "VOICE"}},
+    {"Business2TelephoneNumber", "TEL WORK", 2, {"WORK", "VOICE"}},
+    {"BusinessFaxNumber", "TEL FAX WORK", 1, {"WORK", "FAX"}},
+    {"MobileTelephoneNumber", "TEL CELL", 1, {"CELL", nullptr}},
+    {"HomeTelephoneNumber", "TEL HOME", 1, {"HOME", "VOICE"}},
+    {"Home2TelephoneNumber", "TEL HOME", 2, {"HOME", "VOICE"}},
+    {"HomeFaxNumber", "TEL FAX HOME", 1, {"HOME", "FAX"}},
+    {"OtherFaxNumber", "TEL FAX", 1, {"FAX", nullptr}},
+    {"Email1Address", "EMAIL", 1, {}},
+    {"Email2Address", "EMAIL", 2, {}},
+    {"Email3Address", "EMAIL", 3, {}},
+};
+constexpr std::size_t kSlotCount = std::size(kSlotMembers);
+
+// The group of a field as kSlotMembers names it: "EMAIL" for every e-mail
+// address; for a telephone number "TEL" and its TYPE values in capitals and
+// in order, without PREF and VOICE (a number without VOICE is a voice number
+// too, as the address books read it). Fields of other groups (a pager, a
+// company's switchboard, a URL) belong to no member.
+std::string SlotGroup(EVCardAttribute* attribute)
+{
+    const char* rawName = e_vcard_attribute_get_name(attribute);
+    const std::string name = Upper(rawName != nullptr ? rawName : "");
+    if (name == "EMAIL")
+        return name;
+    if (name != "TEL")
+        return {};
+    std::set<std::string> types;
+    for (GList* param = e_vcard_attribute_get_params(attribute); param != nullptr; param = param->next) {
+        auto* p = static_cast<EVCardAttributeParam*>(param->data);
+        const char* paramName = e_vcard_attribute_param_get_name(p);
+        if (paramName == nullptr || Upper(paramName) != "TYPE")
+            continue;
+        for (GList* value = e_vcard_attribute_param_get_values(p); value != nullptr; value = value->next) {
+            std::istringstream words(Upper(static_cast<const char*>(value->data)));
+            for (std::string word; std::getline(words, word, ',');)
+                if (!word.empty() && word != "PREF" && word != "VOICE")
+                    types.insert(word);
+        }
+    }
+    std::string group = name;
+    for (const std::string& type : types)
+        group += ' ' + type;
+    return group;
+}
+
+// The slot that a field carries: a member's (1, 2 or 3), 0 for a field that
+// a save of its group left beside the members, -1 for a field without one.
+int MarkedSlot(EVCardAttribute* attribute)
+{
+    GList* marked = e_vcard_attribute_get_param(attribute, kSlotName);
+    return marked != nullptr && marked->data != nullptr ? std::atoi(static_cast<const char*>(marked->data)) : -1;
+}
+
+void MarkSlot(EVCardAttribute* attribute, int slot)
+{
+    e_vcard_attribute_remove_param(attribute, kSlotName);
+    e_vcard_attribute_add_param_with_value(attribute, e_vcard_attribute_param_new(kSlotName),
+                                           std::to_string(slot).c_str());
+}
+
+bool IsEmailMember(const CSlotMember& member)
+{
+    return std::strcmp(member.group, "EMAIL") == 0;
+}
+
+// The field that holds each member of kSlotMembers, or none: a field marked
+// with a slot holds the member of its group and slot (a field marked 0, or
+// a second one with the same mark, holds none); then each field without a
+// mark, in their order, holds the first member of its group still free.
+std::array<EVCardAttribute*, kSlotCount> SlotFields(EVCard* card)
+{
+    std::array<EVCardAttribute*, kSlotCount> fields{};
+    std::vector<std::pair<EVCardAttribute*, std::string>> unmarked;
+    for (GList* entry = e_vcard_get_attributes(card); entry != nullptr; entry = entry->next) {
+        auto* attribute = static_cast<EVCardAttribute*>(entry->data);
+        std::string group = SlotGroup(attribute);
+        if (group.empty())
+            continue;
+        const int slot = MarkedSlot(attribute);
+        if (slot < 0) {
+            unmarked.emplace_back(attribute, std::move(group));
+            continue;
+        }
+        for (std::size_t at = 0; at < kSlotCount; ++at) {
+            if (kSlotMembers[at].slot == slot && group == kSlotMembers[at].group) {
+                if (fields[at] == nullptr)
+                    fields[at] = attribute;
+                break;
+            }
+        }
+    }
+    for (const auto& [attribute, group] : unmarked) {
+        for (std::size_t at = 0; at < kSlotCount; ++at) {
+            if (fields[at] == nullptr && group == kSlotMembers[at].group) {
+                fields[at] = attribute;
+                break;
+            }
+        }
+    }
+    return fields;
+}
+
+// Writes the telephone numbers (`email` false) or the e-mail addresses
+// together, each member in its slot: the field that held a member keeps its
+// place and parameters and gets the new value and the slot, or goes when
+// the member is empty; a member without a field gets a new one. The fields
+// of the group that hold no member are marked 0, so that none of them takes
+// an empty member's place when the card is read again.
+void WriteSlotGroup(EVCard* card, bool email, const std::function<std::string(const char*)>& value)
+{
+    const std::array<EVCardAttribute*, kSlotCount> fields = SlotFields(card);
+    std::set<EVCardAttribute*> members;
+    for (std::size_t at = 0; at < kSlotCount; ++at) {
+        const CSlotMember& member = kSlotMembers[at];
+        if (IsEmailMember(member) != email)
+            continue;
+        const std::string text = value(member.property);
+        EVCardAttribute* field = fields[at];
+        if (field != nullptr && text.empty()) {
+            e_vcard_remove_attribute(card, field);
+        } else if (field != nullptr) {
+            e_vcard_attribute_remove_values(field);
+            e_vcard_attribute_add_value(field, text.c_str());
+            MarkSlot(field, member.slot);
+            members.insert(field);
+        } else if (!text.empty()) {
+            field = e_vcard_attribute_new(nullptr, email ? EVC_EMAIL : EVC_TEL);
+            if (member.types[0] != nullptr) {
+                EVCardAttributeParam* type = e_vcard_attribute_param_new(EVC_TYPE);
+                for (const char* name : member.types)
+                    if (name != nullptr)
+                        e_vcard_attribute_param_add_value(type, name);
+                e_vcard_attribute_add_param(field, type);
+            }
+            MarkSlot(field, member.slot);
+            e_vcard_append_attribute_with_value(card, field, text.c_str());
+            members.insert(field);
+        }
+    }
+    for (GList* entry = e_vcard_get_attributes(card); entry != nullptr; entry = entry->next) {
+        auto* attribute = static_cast<EVCardAttribute*>(entry->data);
+        if (members.count(attribute) != 0)
+            continue;
+        const std::string group = SlotGroup(attribute);
+        if (group.empty() || (group == "EMAIL") != email)
+            continue;
+        for (const CSlotMember& member : kSlotMembers)
+            if (group == member.group) {
+                MarkSlot(attribute, 0);
+                break;
+            }
+    }
+}
+
 constexpr const char* kWorkAddress[] = {"BusinessAddressStreet", "BusinessAddressPostalCode", "BusinessAddressCity",
                                         "BusinessAddressState", "BusinessAddressCountry"};
 
@@ -693,7 +864,7 @@ std::string Revision(const COleDate& now)
     return text;
 }
 
-void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& zone, CEdsItemData& item)
+void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& localZone, CEdsItemData& item)
 {
     EVCard* card = E_VCARD(k);
     item.uid = Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_UID)));
@@ -708,22 +879,15 @@ void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& zone,
     }
     for (const CContactField& field : kContactFields)
         set(field.property, Text(static_cast<const char*>(e_contact_get_const(k, field.field))));
-    // The addresses in their order, or in the slots that this side wrote.
-    GList* emails = e_contact_get_attributes(k, E_CONTACT_EMAIL);
-    int at = 0;
-    for (GList* entry = emails; entry != nullptr && at < 3; entry = entry->next, ++at) {
-        auto* attribute = static_cast<EVCardAttribute*>(entry->data);
-        int slot = at;
-        if (GList* marked = e_vcard_attribute_get_param(attribute, kSlotName); marked != nullptr) {
-            const int number = std::atoi(static_cast<const char*>(marked->data));
-            if (number >= 1 && number <= 3)
-                slot = number - 1;
-        }
-        gchar* value = e_vcard_attribute_get_value(attribute);
-        set(kEmails[slot], Text(value));
+    // Telephone numbers and e-mail addresses in their slots.
+    const std::array<EVCardAttribute*, kSlotCount> slotFields = SlotFields(card);
+    for (std::size_t at = 0; at < kSlotCount; ++at) {
+        if (slotFields[at] == nullptr)
+            continue;
+        gchar* value = e_vcard_attribute_get_value(slotFields[at]);
+        set(kSlotMembers[at].property, Text(value));
         g_free(value);
     }
-    g_list_free_full(emails, reinterpret_cast<GDestroyNotify>(e_vcard_attribute_free));
     if (auto* home = static_cast<EContactAddress*>(e_contact_get(k, E_CONTACT_ADDRESS_HOME))) {
         set("HomeAddress", Text(home->street));
         e_contact_address_free(home);
@@ -736,7 +900,8 @@ void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& zone,
         set("BusinessAddressCountry", Text(work->country));
         e_contact_address_free(work);
     }
-    item.lastModificationTime = ReadRevision(Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_REV))), zone);
+    item.lastModificationTime =
+        ReadRevision(Text(static_cast<const char*>(e_contact_get_const(k, E_CONTACT_REV))), localZone);
     {
         std::istringstream words(DecodeValue(VCardValue(card, kCrLfName)));
         for (std::string word; words >> word;)
@@ -822,18 +987,14 @@ std::string WriteContact(const CPimKindInfo& kind, const std::string& base, cons
     for (const CContactField& field : kContactFields)
         if (was(field.property))
             e_contact_set(k, field.field, orNull(value(field.property)));
-    if (was(kEmails[0]) || was(kEmails[1]) || was(kEmails[2])) {
-        e_vcard_remove_attributes(card, nullptr, EVC_EMAIL);
-        // Each with its slot, so that an empty first address does not make
-        // the second one the first.
-        for (int slot = 0; slot < 3; ++slot) {
-            if (value(kEmails[slot]).empty())
-                continue;
-            EVCardAttribute* attribute = e_vcard_attribute_new(nullptr, EVC_EMAIL);
-            e_vcard_attribute_add_param_with_value(attribute, e_vcard_attribute_param_new(kSlotName),
-                                                   std::to_string(slot + 1).c_str());
-            e_vcard_append_attribute_with_value(card, attribute, value(kEmails[slot]).c_str());
-        }
+    // The telephone numbers are written together, and so are the e-mail
+    // addresses (WriteSlotGroup).
+    for (const bool email : {false, true}) {
+        bool changedGroup = false;
+        for (const CSlotMember& member : kSlotMembers)
+            changedGroup = changedGroup || (IsEmailMember(member) == email && was(member.property));
+        if (changedGroup)
+            WriteSlotGroup(card, email, value);
     }
     if (was("HomeAddress")) {
         auto* home = static_cast<EContactAddress*>(e_contact_get(k, E_CONTACT_ADDRESS_HOME));
@@ -887,10 +1048,17 @@ std::shared_ptr<GObject> EdsParseItem(const CPimKindInfo& kind, const std::strin
 
 void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone, CEdsItemData& item)
 {
-    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, item);
+    EdsReadItem(kind, text, zone, zone, item);
 }
 
-void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, CEdsItemData& item)
+void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
+                 const std::string& localZone, CEdsItemData& item)
+{
+    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, localZone, item);
+}
+
+void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, const std::string& localZone,
+                       CEdsItemData& item)
 {
     item.values.clear();
     for (const CPimPropertyDef& property : kind.properties)
@@ -902,22 +1070,22 @@ void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::str
     item.order = 0;
     item.lastModificationTime = COleDate::Null();
     if (kind.kind == PimKind::contact)
-        ReadContact(kind, E_CONTACT(parsed), zone, item);
+        ReadContact(kind, E_CONTACT(parsed), localZone, item);
     else
-        ReadCalendar(kind, I_CAL_COMPONENT(parsed), zone, item);
+        ReadCalendar(kind, I_CAL_COMPONENT(parsed), zone, localZone, item);
     if (item.messageClass.empty())
         item.messageClass = kind.baseClass;
 }
 
-COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& zone)
+COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& localZone)
 {
     // What ReadContact makes of the REV that WriteContact writes, and
     // ReadCalendar of the LAST-MODIFIED of WriteCalendar.
     if (kind.kind == PimKind::contact)
-        return ReadRevision(Revision(now), zone);
+        return ReadRevision(Revision(now), localZone);
     GPtr<ICalTime> stamp(UtcNow(now));
     return LocalOfInstant(
-        static_cast<time_t>(i_cal_time_as_timet_with_zone(stamp.get(), i_cal_timezone_get_utc_timezone())), zone);
+        static_cast<time_t>(i_cal_time_as_timet_with_zone(stamp.get(), i_cal_timezone_get_utc_timezone())), localZone);
 }
 
 std::string EdsWriteItem(const CPimKindInfo& kind, const std::string& base, const CEdsItemData& item,

@@ -31,29 +31,35 @@ struct CEdsItemData {
     std::map<std::string, std::pair<std::string, std::string>> userValues;
 };
 
-// Reads an item's text (VEVENT/VTODO or vCard) of the kind; `zone` is the
-// user's zone name (UserZone). Values the item lacks read as the kind's
-// first values.
+// Reads an item's text (VEVENT/VTODO or vCard) of the kind. `zone` names
+// the zone in which its times of day are read (the folder's zone,
+// CEdsSession::Zone), `localZone` the user's zone of the day, in which its
+// LastModificationTime is read; the first form reads both in `zone`. Values
+// the item lacks read as the kind's first values.
 void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone, CEdsItemData& item);
+void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
+                 const std::string& localZone, CEdsItemData& item);
 
 // An item's text parsed as EdsReadItem reads it: the ICalComponent of the
 // kind (a VCALENDAR's first one of it) or the EContact.
 std::shared_ptr<GObject> EdsParseItem(const CPimKindInfo& kind, const std::string& text);
 // EdsReadItem of an item parsed already (EdsParseItem, or as the data
 // server's libraries hand it over): one parse of the text instead of two.
-void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, CEdsItemData& item);
+void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, const std::string& localZone,
+                       CEdsItemData& item);
 
 // The text of the item with the changed values (`changed` by the kind's
 // properties) written over `base` (the item's text as read, "" for a new
-// item); the message class, the user values, LAST-MODIFIED/REV (`now`) and,
-// for a new item, the order are always written. Everything else of `base`
-// stays as it is.
+// item), its times of day in `zone`; the message class, the user values,
+// LAST-MODIFIED/REV (`now`) and, for a new item, the order are always
+// written. Everything else of `base` stays as it is.
 std::string EdsWriteItem(const CPimKindInfo& kind, const std::string& base, const CEdsItemData& item,
                          const std::vector<bool>& changed, const std::string& zone, const COleDate& now);
 
 // The LastModificationTime that the text of EdsWriteItem at `now` reads as
-// (its LAST-MODIFIED or REV), without reading the text.
-COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& zone);
+// (its LAST-MODIFIED or REV) in the user's zone `localZone`, without reading
+// the text.
+COleDate EdsWrittenModificationTime(const CPimKindInfo& kind, const COleDate& now, const std::string& localZone);
 
 // The entry id of a UID: the UID itself where a mapping file line holds it
 // as it stands, else with each byte that it cannot hold (blanks, control

@@ -4,6 +4,7 @@
 
 #include <libebook/libebook.h>
 #include <libecal/libecal.h>
+#include <libical/ical.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -153,6 +155,76 @@ std::string DataHome()
     return std::string(home) + "/.local/share";
 }
 
+// The file of the zones in which the folders keep their times: a line
+// "<source uid> <zone>" for each, beside the stores' identities.
+std::filesystem::path ZonesPath()
+{
+    return std::filesystem::path(DataHome()) / "tarnwel" / "datastore-zones";
+}
+
+std::optional<std::string> RecordedZone(const std::string& sourceUid)
+{
+    std::ifstream in(ZonesPath(), std::ios::binary);
+    std::optional<std::string> zone;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank == sourceUid.size() && line.compare(0, blank, sourceUid) == 0 && blank + 1 < line.size())
+            zone = line.substr(blank + 1);
+    }
+    return zone;
+}
+
+// Records the zone of a source in place of the one it had, through a file
+// that replaces the former one whole: a run that ends on the way leaves the
+// former zone or the new one.
+void RecordZone(const std::string& sourceUid, const std::string& zone)
+{
+    const std::filesystem::path path = ZonesPath();
+    std::string kept;
+    if (std::ifstream in(path, std::ios::binary); in) {
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t blank = line.find(' ');
+            if (!line.empty() && !(blank == sourceUid.size() && line.compare(0, blank, sourceUid) == 0))
+                kept += line + '\n';
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const std::filesystem::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << kept << sourceUid << ' ' << zone << '\n';
+        out.flush();
+        if (!out)
+            throw CComError(com_codes::kFail, "Cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        throw CComError(com_codes::kFail, "Cannot write " + path.string() + ": " + error.message());
+}
+
+// True when one of the objects is an item of this system: one it made (with
+// its order of creation) or made its own (with a message class of its own).
+bool HoldsOwnItems(const std::vector<CEdsObject>& objects)
+{
+    for (const CEdsObject& object : objects) {
+        if (object.parsed == nullptr || !I_CAL_IS_COMPONENT(object.parsed.get())) {
+            if (EdsObjectText(object).find("X-TARNWEL-") != std::string::npos)
+                return true;
+            continue;
+        }
+        auto* component = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(object.parsed.get())));
+        for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); property != nullptr;
+             property = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+            const char* name = icalproperty_get_x_name(property);
+            if (name != nullptr && (g_ascii_strcasecmp(name, "X-TARNWEL-ORDER") == 0 ||
+                                    g_ascii_strcasecmp(name, "X-TARNWEL-MESSAGE-CLASS") == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void EdsForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& work)
@@ -273,24 +345,63 @@ void CEdsSession::Open(PimKind kind)
                 client = e_cal_client_connect_finish(result, error);
                 return client != nullptr;
             });
-        // Times are written in the user's zone: the calendar learns it once.
-        if (ICalTimezone* zone = BuiltinZone(m_zone); zone != nullptr && m_zone != "UTC") {
-            try {
-                m_loop.Call(
-                    what,
-                    [client, zone](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
-                        e_cal_client_add_timezone(E_CAL_CLIENT(client), zone, cancel, done, data);
-                    },
-                    [client](GAsyncResult* result, GError** error) {
-                        return e_cal_client_add_timezone_finish(E_CAL_CLIENT(client), result, error) != FALSE;
-                    });
-            } catch (...) {
-                g_object_unref(client);
-                throw;
-            }
+        // The calendar learns the user's zone once; the folder's own, where
+        // it is another, when it is decided (DecideZone).
+        try {
+            AddZone(client, what, m_zone);
+        } catch (...) {
+            g_object_unref(client);
+            throw;
         }
     }
     folder.client = client;
+}
+
+void CEdsSession::AddZone(EClient* client, const std::string& what, const std::string& zone)
+{
+    ICalTimezone* builtin = BuiltinZone(zone);
+    if (builtin == nullptr || zone == "UTC")
+        return;
+    m_loop.Call(
+        what,
+        [client, builtin](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
+            e_cal_client_add_timezone(E_CAL_CLIENT(client), builtin, cancel, done, data);
+        },
+        [client](GAsyncResult* result, GError** error) {
+            return e_cal_client_add_timezone_finish(E_CAL_CLIENT(client), result, error) != FALSE;
+        });
+}
+
+const std::string& CEdsSession::Zone(PimKind kind)
+{
+    if (!m_folderZones[Index(kind)])
+        DecideZone(kind, nullptr);
+    return *m_folderZones[Index(kind)];
+}
+
+void CEdsSession::DecideZone(PimKind kind, const std::vector<CEdsObject>* listed)
+{
+    if (kind == PimKind::contact) {
+        m_folderZones[Index(kind)] = m_zone;
+        return;
+    }
+    const std::string sourceUid = e_source_get_uid(Folder(kind).source);
+    const std::optional<std::string> recorded = RecordedZone(sourceUid);
+    std::string zone = recorded.value_or(m_zone);
+    if (recorded && *recorded != m_zone && !m_zone.empty()) {
+        // Another zone than today's: kept while the folder holds items of
+        // this system, whose times were written in it.
+        std::vector<CEdsObject> own;
+        if (listed == nullptr)
+            own = ListObjects(kind);
+        if (!HoldsOwnItems(listed != nullptr ? *listed : own))
+            zone = m_zone;
+    }
+    if (!zone.empty() && zone != recorded)
+        RecordZone(sourceUid, zone);
+    if (zone != m_zone)
+        AddZone(Folder(kind).client, std::string("Opening ") + FolderName(kind) + " of the data server", zone);
+    m_folderZones[Index(kind)] = zone;
 }
 
 CEdsSession::CFolder& CEdsSession::Folder(PimKind kind)
@@ -417,6 +528,14 @@ std::string CEdsSession::StoreId(PimKind kind)
 }
 
 std::vector<CEdsObject> CEdsSession::ListAll(PimKind kind)
+{
+    std::vector<CEdsObject> objects = ListObjects(kind);
+    if (!m_folderZones[Index(kind)])
+        DecideZone(kind, &objects);
+    return objects;
+}
+
+std::vector<CEdsObject> CEdsSession::ListObjects(PimKind kind)
 {
     EClient* client = Folder(kind).client;
     std::vector<CEdsObject> objects;

@@ -69,8 +69,18 @@ public:
     // change that the source's own revision ("<UTC time>(<count>)") names,
     // as decimal microseconds since 1970; "" when the source tells none.
     std::string Revision(PimKind kind);
-    // The name of the user's time zone for calendar times ("" when unknown).
+    // The name of the user's time zone of the day ("" when unknown), in
+    // which modification times are handed out, as the clock and the
+    // server's times of the same run are.
     const std::string& UserZone() const;
+    // The zone in which the times of day of the kind's folder are kept
+    // ("" when unknown: the machine's local time): the user's zone when the
+    // folder was first used, recorded beside the stores' identities, so that
+    // a time means the same instant in whatever zone the desktop is later.
+    // A folder that holds none of this system's items (new, or emptied by a
+    // vacuum) takes the zone of the day. Contacts have no times of day: the
+    // user's zone.
+    const std::string& Zone(PimKind kind);
 
     // Every object of the kind's folder, as the data server holds it now.
     std::vector<CEdsObject> ListAll(PimKind kind);
@@ -113,6 +123,13 @@ private:
     {
         return [this, kind] { return StillServed(kind); };
     }
+    // Tells a calendar a zone in which times are written (a builtin one).
+    void AddZone(EClient* client, const std::string& what, const std::string& zone);
+    // The objects of the kind's folder (ListAll without deciding its zone).
+    std::vector<CEdsObject> ListObjects(PimKind kind);
+    // Decides the zone of the kind's folder once (Zone); `listed` holds the
+    // folder's objects when they were read already.
+    void DecideZone(PimKind kind, const std::vector<CEdsObject>* listed);
     void SendCreates(PimKind kind, const std::vector<CEdsObject>& objects);
     void SendModifies(PimKind kind, const std::vector<CEdsObject>& objects);
     void SendRemoves(PimKind kind, const std::vector<CEdsObject>& objects);
@@ -124,6 +141,7 @@ private:
     bool m_inBatch = false;
     std::array<CPending, 3> m_pending;
     std::string m_zone;
+    std::array<std::optional<std::string>, 3> m_folderZones;
 };
 
 // The key of an object in the pending writes.

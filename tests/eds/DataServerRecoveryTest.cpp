@@ -10,12 +10,13 @@
 #include "platform/automation/Application.h"
 #include "platform/automation/AppointmentItem.h"
 #include "platform/automation/ProgIdRegistry.h"
+#include "platform/base/TimeZone.h"
 #include "platform/eds/DataServerStore.h"
 #include "protocol/CServerSession.h"
 #include "records/CAppointmentRecord.h"
+#include "tests/engine/StoreFixture.h"
 #include "tests/support/CrashChild.h"
 #include "tests/support/PrivateDataServer.h"
-#include "tests/engine/StoreFixture.h"
 #include "tests/support/ReferenceServer.h"
 #include "tests/support/SilentProgressSink.h"
 
@@ -24,6 +25,8 @@
 
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 
@@ -68,13 +71,19 @@ protected:
     }
 
     // A run of the appointments in a child that ends at its `crashAt`-th
-    // crash point (0: none); the points it passed.
-    CChildOutcome Run(int crashAt)
+    // crash point (0: none), in the desktop's zone `zone` when one is given;
+    // the points it passed.
+    CChildOutcome Run(int crashAt, const std::string& zone = {})
     {
         const std::string url = m_server->Url();
         const std::string ini = m_dir.Path("TarnwelClient.ini");
         return RunInCrashChild(
-            [url, ini] {
+            [url, ini, zone] {
+                if (!zone.empty()) {
+                    ::setenv("TZ", zone.c_str(), 1);
+                    ::tzset();
+                    RefreshMachineTimeZone();
+                }
                 CScopedProgIdRegistration store{[] { return OpenDataServerStore(); }};
                 CReplicationSettings settings;
                 settings.SetDefaults();
@@ -94,21 +103,24 @@ protected:
             crashAt);
     }
 
-    // The subjects of the calendar, sorted, and how many pairs the mapping
-    // file holds.
-    std::vector<std::string> CalendarSubjects()
+    // The subjects of the calendar, sorted (with their starts when
+    // `withStart`), and how many pairs the mapping file holds.
+    std::vector<std::string> CalendarSubjects(bool withStart = false)
     {
-        CChildOutcome child = RunInCrashChild([] {
+        CChildOutcome child = RunInCrashChild([withStart] {
             const CItems items =
                 CApplication(OpenDataServerStore()).GetNamespace("MAPI").GetDefaultFolder(default_folders::kCalendar).GetItems();
             for (COutlookItem item = items.Find(COutlookStore::kWholeFolderFilter); !item.IsNull();
-                 item = items.FindNext())
-                SayToParent(CAppointmentItem(item).GetSubject());
+                 item = items.FindNext()) {
+                const CAppointmentItem appointment(item);
+                SayToParent(appointment.GetSubject() +
+                            (withStart ? " " + appointment.GetStart().Format("%Y-%m-%d %H:%M") : std::string()));
+            }
         });
         std::sort(child.lines.begin(), child.lines.end());
         return child.lines;
     }
-    std::vector<std::string> ServerSubjects()
+    std::vector<std::string> ServerSubjects(bool withStart = false)
     {
         CServerSession session(CServerAccount{"user", "vezi", m_server->Url(), 20000});
         CAppointmentArray records;
@@ -117,7 +129,8 @@ protected:
         session.SignOut(kAppointmentNamespace);
         std::vector<std::string> subjects;
         for (const CAppointmentRecord& record : records)
-            subjects.push_back(record.description);
+            subjects.push_back(record.description +
+                               (withStart ? " " + record.start.Format("%Y-%m-%d %H:%M") : std::string()));
         std::sort(subjects.begin(), subjects.end());
         return subjects;
     }
@@ -153,6 +166,28 @@ TEST_F(DataServerRecoveryTest, ARunEndedAtAnyCrashPointIsRepairedByTheNextRun)
         EXPECT_THAT(repair.lines, testing::Not(testing::Contains("failed")));
         EXPECT_EQ(CalendarSubjects(), all);
         EXPECT_EQ(ServerSubjects(), all);
+        EXPECT_EQ(Pairs(), all.size());
+    }
+}
+
+// A first run ended at each crash point in Berlin and repaired by a run in
+// New York: the repair reads and writes the times in the calendar's zone,
+// so no time moves on either side.
+TEST_F(DataServerRecoveryTest, ARunEndedInOneZoneIsRepairedFromAnotherWithoutMovingATime)
+{
+    const std::vector<std::string> all = {"Lokal 1 2026-12-03 09:00", "Lokal 2 2026-12-03 09:00",
+                                          "Server 1 2026-12-01 10:00", "Server 2 2026-12-02 10:00"};
+    Begin();
+    const CChildOutcome whole = Run(0, "Europe/Berlin");
+    ASSERT_FALSE(whole.lines.empty());
+    for (int crashAt = 1; crashAt <= static_cast<int>(whole.lines.size()); ++crashAt) {
+        SCOPED_TRACE("ended at point " + std::to_string(crashAt) + " (" + whole.lines[crashAt - 1] + ")");
+        Begin();
+        EXPECT_TRUE(Run(crashAt, "Europe/Berlin").crashed);
+        const CChildOutcome repair = Run(0, "America/New_York");
+        EXPECT_THAT(repair.lines, testing::Not(testing::Contains("failed")));
+        EXPECT_EQ(CalendarSubjects(true), all);
+        EXPECT_EQ(ServerSubjects(true), all);
         EXPECT_EQ(Pairs(), all.size());
     }
 }

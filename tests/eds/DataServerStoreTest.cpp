@@ -20,9 +20,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace tarnwel {
@@ -215,6 +217,83 @@ TEST_F(DataServerStoreTest, ItemsOfOtherProgramsReadAsThePlainClassAndKeepTheirO
                   .GetValue()
                   .ToText(),
               "Kommentar");
+}
+
+TEST_F(DataServerStoreTest, AnotherProgramsNumbersFillTheFreeSlotsAndWhatHoldsNoMemberStays)
+{
+    // Fields of an address book: without slots, with a PREF, one slot of
+    // ours, numbers of kinds that no member reads, a fourth address.
+    test::CDesktopProgram desktop;
+    desktop.AddContact("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:fremd\r\nFN:Erika Muster\r\nN:Muster;Erika;;;\r\n"
+                       "TEL;TYPE=WORK:111\r\nTEL;TYPE=WORK,VOICE,PREF:222\r\nTEL;TYPE=WORK,VOICE:333\r\n"
+                       "TEL;TYPE=PAGER:444\r\nTEL;TYPE=HOME,VOICE;X-TARNWEL-SLOT=2:555\r\nTEL;TYPE=HOME:666\r\n"
+                       "EMAIL;TYPE=INTERNET:a@x\r\nEMAIL;TYPE=INTERNET,WORK:b@x\r\nEMAIL:c@x\r\nEMAIL:d@x\r\n"
+                       "END:VCARD\r\n");
+    const CNameSpace nameSpace = OpenNameSpace();
+    const auto expectMembers = [&](const std::map<std::string, std::string>& expected) {
+        const CContactItem read(nameSpace.GetItemFromID("fremd"));
+        for (const auto& [member, value] : expected)
+            EXPECT_EQ(read.GetProperty(member).ToText(), value) << member;
+    };
+    expectMembers({{"BusinessTelephoneNumber", "111"},
+                   {"Business2TelephoneNumber", "222"},
+                   {"HomeTelephoneNumber", "666"},
+                   {"Home2TelephoneNumber", "555"},
+                   {"Email1Address", "a@x"},
+                   {"Email2Address", "b@x"},
+                   {"Email3Address", "c@x"},
+                   {"OtherFaxNumber", ""}});
+
+    // The first work number and the second address emptied: the others keep
+    // their members, and nothing moves up into the empty ones.
+    const CContactItem contact(nameSpace.GetItemFromID("fremd"));
+    contact.SetBusinessTelephoneNumber("");
+    contact.SetEmail2Address("");
+    contact.Save();
+    expectMembers({{"BusinessTelephoneNumber", ""},
+                   {"Business2TelephoneNumber", "222"},
+                   {"HomeTelephoneNumber", "666"},
+                   {"Home2TelephoneNumber", "555"},
+                   {"Email1Address", "a@x"},
+                   {"Email2Address", ""},
+                   {"Email3Address", "c@x"}});
+    const std::string card = desktop.ContactsText();
+    for (const char* kept : {"TYPE=PAGER:444", ":333", ":d@x", "TYPE=INTERNET;X-TARNWEL-SLOT=1:a@x",
+                             "TYPE=WORK,VOICE,PREF;X-TARNWEL-SLOT=2:222"})
+        EXPECT_THAT(card, HasSubstr(kept));
+    for (const char* gone : {":111", ":b@x"})
+        EXPECT_THAT(card, Not(HasSubstr(gone)));
+}
+
+TEST_F(DataServerStoreTest, TimesKeepTheFolderZoneUntilTheFolderHoldsNoneOfTheSystemsItems)
+{
+    const auto add = [](const char* subject) {
+        const CAppointmentItem item(OpenFolder(default_folders::kCalendar).Add("IPM.Appointment.DRAVAppointment"));
+        item.SetSubject(subject);
+        item.SetStart(COleDate::FromFields(2024, 5, 1, 9, 0));
+        item.SetEnd(COleDate::FromFields(2024, 5, 1, 10, 0));
+        item.Save();
+        return item.GetEntryID();
+    };
+    add("Berlin");
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    // In New York the folder's times stay Berlin's, the modification time
+    // is New York's, as the clock's.
+    const std::string entryId = add("New York");
+    const CAppointmentItem read(OpenNameSpace().GetItemFromID(entryId));
+    EXPECT_EQ(read.GetStart(), COleDate::FromFields(2024, 5, 1, 9, 0));
+    EXPECT_LT(std::abs(read.GetLastModificationTime().Days() - COleDate::Now().Days()) * 86400, 5.0);
+    test::CDesktopProgram desktop;
+    EXPECT_EQ(
+        test::CDesktopProgram::Lines(desktop.CalendarText(), "DTSTART"),
+        std::vector<std::string>(2, "DTSTART;TZID=/freeassociation.sourceforge.net/Europe/Berlin:20240501T090000"));
+    // Emptied (a vacuum), the folder takes the zone of the day.
+    test::EmptyDataServer();
+    add("Umgezogen");
+    EXPECT_EQ(
+        test::CDesktopProgram::Lines(desktop.CalendarText(), "DTSTART"),
+        std::vector<std::string>{"DTSTART;TZID=/freeassociation.sourceforge.net/America/New_York:20240501T090000"});
 }
 
 TEST_F(DataServerStoreTest, AnItemThatAnotherProgramDeletesDuringABatchCostsItsOwnWriteOnly)

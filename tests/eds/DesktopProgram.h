@@ -8,6 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -93,6 +99,105 @@ public:
         for (std::size_t at = text.find("\r\n "); at != std::string::npos; at = text.find("\r\n "))
             text.erase(at, 3);
         return text;
+    }
+    // The value of a contact's field as address books read it: for `field`
+    // "TEL" and its TYPE values in capitals and in order ("TEL VOICE WORK"),
+    // or "EMAIL", the field of that TYPE with X-TARNWEL-SLOT `slot`; for
+    // "ADR HOME street", "ADR WORK code" and so on, that part of the address.
+    static std::string SlotField(EContact* contact, const std::string& field, int slot)
+    {
+        if (field.rfind("ADR ", 0) == 0) {
+            const bool home = field.rfind("ADR HOME", 0) == 0;
+            auto* address = static_cast<EContactAddress*>(
+                e_contact_get(contact, home ? E_CONTACT_ADDRESS_HOME : E_CONTACT_ADDRESS_WORK));
+            if (address == nullptr)
+                return "";
+            const std::string part = field.substr(field.rfind(' ') + 1);
+            const char* value = part == "street"     ? address->street
+                                : part == "code"     ? address->code
+                                : part == "locality" ? address->locality
+                                : part == "region"   ? address->region
+                                                     : address->country;
+            std::string result = value != nullptr ? value : "";
+            e_contact_address_free(address);
+            return result;
+        }
+        const auto capitals = [](std::string text) {
+            for (char& c : text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return text;
+        };
+        std::string held;
+        for (GList* at = e_vcard_get_attributes(E_VCARD(contact)); at != nullptr; at = at->next) {
+            auto* attribute = static_cast<EVCardAttribute*>(at->data);
+            std::set<std::string> types;
+            for (GList* type = e_vcard_attribute_get_param(attribute, EVC_TYPE); type != nullptr; type = type->next)
+                types.insert(capitals(static_cast<const char*>(type->data)));
+            std::string name = capitals(e_vcard_attribute_get_name(attribute));
+            if (name == "TEL")
+                for (const std::string& type : types)
+                    name += " " + type;
+            GList* marked = e_vcard_attribute_get_param(attribute, "X-TARNWEL-SLOT");
+            if (name != field || marked == nullptr || std::atoi(static_cast<const char*>(marked->data)) != slot)
+                continue;
+            EXPECT_EQ(held, "") << field << " " << slot << ": two fields";
+            gchar* value = e_vcard_attribute_get_value(attribute);
+            held = value;
+            g_free(value);
+        }
+        return held;
+    }
+
+    // The absolute start of every event by its SUMMARY: DTSTART in the zone
+    // of its TZID as the calendar knows it, or UTC.
+    std::map<std::string, time_t> EventStarts()
+    {
+        GSList* components = nullptr;
+        GError* error = nullptr;
+        Check(e_cal_client_get_object_list_sync(m_calendar, "#t", &components, nullptr, &error), error);
+        std::map<std::string, time_t> starts;
+        for (GSList* at = components; at != nullptr; at = at->next) {
+            auto* component = I_CAL_COMPONENT(at->data);
+            ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_DTSTART_PROPERTY);
+            if (property == nullptr)
+                continue;
+            ICalTime* start = i_cal_property_get_dtstart(property);
+            ICalTimezone* zone = nullptr;
+            if (ICalParameter* tzid = i_cal_property_get_first_parameter(property, I_CAL_TZID_PARAMETER)) {
+                Check(
+                    e_cal_client_get_timezone_sync(m_calendar, i_cal_parameter_get_tzid(tzid), &zone, nullptr, &error),
+                    error);
+                g_object_unref(tzid);
+            }
+            const char* summary = i_cal_component_get_summary(component);
+            starts[summary != nullptr ? summary : ""] = static_cast<time_t>(
+                i_cal_time_as_timet_with_zone(start, zone != nullptr ? zone : i_cal_timezone_get_utc_timezone()));
+            g_object_unref(start);
+            g_object_unref(property);
+        }
+        g_slist_free_full(components, g_object_unref);
+        return starts;
+    }
+    // Every contact by its family name.
+    std::map<std::string, std::shared_ptr<EContact>> Contacts()
+    {
+        GSList* contacts = nullptr;
+        GError* error = nullptr;
+        Check(e_book_client_get_contacts_sync(m_book, "(contains \"x-evolution-any-field\" \"\")", &contacts, nullptr,
+                                              &error),
+              error);
+        std::map<std::string, std::shared_ptr<EContact>> byName;
+        for (GSList* at = contacts; at != nullptr; at = at->next) {
+            auto* contact = E_CONTACT(g_object_ref(at->data));
+            std::string family;
+            if (auto* name = static_cast<EContactName*>(e_contact_get(contact, E_CONTACT_NAME))) {
+                family = name->family != nullptr ? name->family : "";
+                e_contact_name_free(name);
+            }
+            byName[family] = std::shared_ptr<EContact>(contact, g_object_unref);
+        }
+        g_slist_free_full(contacts, g_object_unref);
+        return byName;
     }
     void AddEvent(const std::string& text, bool task = false)
     {

@@ -8,9 +8,10 @@
 #include "platform/automation/TaskItem.h"
 #include "platform/eds/DataServerStore.h"
 #include "platform/pimstore/PimStore.h"
+#include "tests/eds/DesktopProgram.h"
 #include "tests/eds/EmptyDataServer.h"
-#include "tests/support/PrivateDataServer.h"
 #include "tests/support/ComErrorCode.h"
+#include "tests/support/PrivateDataServer.h"
 #include "tests/support/ScopedUserLocale.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -18,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace tarnwel {
 namespace {
@@ -376,6 +379,92 @@ TEST_P(StoreContractTest, MessageClassPutAndSaveConvertsAnItem)
     EXPECT_EQ(converted.GetMessageClass(), kTaskClass);
     EXPECT_EQ(converted.GetBody(), "fremd");
     EXPECT_FALSE(converted.GetUserProperties().Item("TaskType").IsNull());
+}
+
+// The members that share a kind of field with their neighbours: telephone
+// numbers, e-mail addresses and the parts of the addresses. For the data
+// server: the field that address books read for each member, with the slot
+// that tells apart fields of the same TYPE.
+struct CSlotCase {
+    const char* member;
+    const char* field;  // vCard field and its TYPE values in order, or the part of an address
+    int slot;
+};
+const CSlotCase kSlotCases[] = {
+    {"BusinessTelephoneNumber", "TEL VOICE WORK", 1},
+    {"Business2TelephoneNumber", "TEL VOICE WORK", 2},
+    {"BusinessFaxNumber", "TEL FAX WORK", 1},
+    {"MobileTelephoneNumber", "TEL CELL", 1},
+    {"HomeTelephoneNumber", "TEL HOME VOICE", 1},
+    {"Home2TelephoneNumber", "TEL HOME VOICE", 2},
+    {"HomeFaxNumber", "TEL FAX HOME", 1},
+    {"OtherFaxNumber", "TEL FAX", 1},
+    {"Email1Address", "EMAIL", 1},
+    {"Email2Address", "EMAIL", 2},
+    {"Email3Address", "EMAIL", 3},
+    {"HomeAddress", "ADR HOME street", 0},
+    {"BusinessAddressStreet", "ADR WORK street", 0},
+    {"BusinessAddressPostalCode", "ADR WORK code", 0},
+    {"BusinessAddressCity", "ADR WORK locality", 0},
+    {"BusinessAddressState", "ADR WORK region", 0},
+    {"BusinessAddressCountry", "ADR WORK country", 0},
+};
+
+// What the data server holds for a member, read with the address book's
+// own library.
+std::string HeldByDataServer(EContact* contact, const CSlotCase& c)
+{
+    return test::CDesktopProgram::SlotField(contact, c.field, c.slot);
+}
+
+TEST_P(StoreContractTest, EachContactMemberReadsBackInItsOwnSlotWhateverItsNeighboursHold)
+{
+    const CItems contacts = OpenFolder(default_folders::kContacts);
+    // Each member alone, its neighbours empty; saved again, it moves to the
+    // next member, which must not stay where it was.
+    std::map<std::string, std::string> entryIds;
+    for (const CSlotCase& c : kSlotCases) {
+        const CContactItem added(contacts.Add(kContactClass));
+        added.SetLastName(c.member);
+        added.PutProperty(c.member, CVariant(std::string("1 ") + c.member));
+        added.Save();
+        entryIds[c.member] = added.GetEntryID();
+    }
+    const auto expectHeld = [&](std::size_t shift) {
+        std::map<std::string, std::map<std::string, std::string>> read;  // last name: member: value
+        const CItems other = OpenFolder(default_folders::kContacts);
+        for (CContactItem item(other.Find(kWholeFolder)); !item.IsNull(); item = CContactItem(other.FindNext()))
+            for (const CSlotCase& c : kSlotCases)
+                read[item.GetLastName()][c.member] = item.GetProperty(c.member).ToText();
+        std::map<std::string, std::map<std::string, std::string>> held;
+        if (std::string(GetParam().name) == "DataServer") {
+            test::CDesktopProgram desktop;
+            for (const auto& [name, contact] : desktop.Contacts())
+                for (const CSlotCase& c : kSlotCases)
+                    held[name][c.member] = HeldByDataServer(contact.get(), c);
+        }
+        for (std::size_t at = 0; at < std::size(kSlotCases); ++at) {
+            const std::string name = kSlotCases[at].member;
+            const std::string expected = kSlotCases[(at + shift) % std::size(kSlotCases)].member;
+            for (const CSlotCase& c : kSlotCases) {
+                const std::string value = c.member == expected ? std::to_string(shift + 1) + " " + c.member : "";
+                EXPECT_EQ(read[name][c.member], value) << "contact " << name << ", member " << c.member;
+                if (!held.empty()) {
+                    EXPECT_EQ(held[name][c.member], value) << "contact " << name << ", field of " << c.member;
+                }
+            }
+        }
+    };
+    expectHeld(0);
+    const CNameSpace nameSpace = OpenNameSpace();
+    for (std::size_t at = 0; at < std::size(kSlotCases); ++at) {
+        const COutlookItem item = nameSpace.GetItemFromID(entryIds[kSlotCases[at].member]);
+        const char* next = kSlotCases[(at + 1) % std::size(kSlotCases)].member;
+        item.PutProperty(kSlotCases[at].member, CVariant(std::string()));
+        item.PutProperty(next, CVariant(std::string("2 ") + next));
+        item.Save();
+    }
+    expectHeld(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest, testing::ValuesIn(kStores),
