@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,7 +68,8 @@ int Main(int argc, char** argv)
     SetTrayService(&trayService);
     // The file store of TARNWEL_PIMSTORE, else the desktop's data server,
     // else the file store at its default path.
-    RegisterChosenStore();
+    if (const CStoreChoice store = RegisterChosenStore(); !store.problem.empty())
+        std::cerr << "TarnwelClient: " << store.problem << "; using " << store.description << std::endl;
 
     // The session's autostart entry starts the client minimised.
     const char* minimized = std::getenv("TARNWEL_START_MINIMIZED");
