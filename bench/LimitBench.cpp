@@ -555,12 +555,13 @@ int Main(int argc, char** argv)
         } else if (argument == "--compare" && i + 1 < argc) {
             g_compared = argv[++i];
         } else {
-            std::fprintf(stderr, "Usage: tarnwel_bench_limit [--quick] [--repeats N] [--program PATH] [--compare PATH]\n"
-                                 "  --quick      only the 10,000 cases\n"
-                                 "  --repeats N  runs per figure, of which the median counts (default 3)\n"
-                                 "  --program P  the tarnwel-replicate to measure (default: this build's)\n"
-                                 "  --compare P  another tarnwel-replicate run by turns on the same data, its figures\n"
-                                 "               beside the first's\n");
+            std::fprintf(stderr,
+                         "Usage: tarnwel_bench_limit [--quick] [--repeats N] [--program PATH] [--compare PATH]\n"
+                         "  --quick      only the 10,000 cases\n"
+                         "  --repeats N  runs per figure, of which the median counts (default 3)\n"
+                         "  --program P  the tarnwel-replicate to measure (default: this build's)\n"
+                         "  --compare P  another tarnwel-replicate run by turns on the same data, its figures\n"
+                         "               beside the first's\n");
             return 2;
         }
     }

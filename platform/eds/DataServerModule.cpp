@@ -103,12 +103,11 @@ __attribute__((visibility("default"))) int tarnwel_dataserver_register()
 __attribute__((visibility("default"))) int tarnwel_dataserver_bus_offers(const char* address, long long limit_ms)
 {
     try {
-        return tarnwel::BusOffersDataServer(address != nullptr ? address : "", std::chrono::milliseconds(limit_ms))
-                   ? 1
-                   : 0;
+        const bool offered =
+            tarnwel::BusOffersDataServer(address != nullptr ? address : "", std::chrono::milliseconds(limit_ms));
+        return offered ? 1 : 0;
     } catch (...) {
         return 0;
     }
 }
-
 }

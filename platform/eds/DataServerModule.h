@@ -17,5 +17,4 @@ int tarnwel_dataserver_register();
 // addresses that the store choice's own check does not speak.
 using TarnwelDataServerBusOffers = int(const char* address, long long limit_ms);
 int tarnwel_dataserver_bus_offers(const char* address, long long limit_ms);
-
 }

@@ -61,8 +61,9 @@ CLoadedModule LoadModuleOnce()
         module.error = "cannot load " + candidate.string() + ": " + (why != nullptr ? why : "unknown error");
         return module;
     }
-    module.error = "its module " TARNWEL_DATASERVER_MODULE " is neither beside " + program.string() + " nor in " +
-                   (program.parent_path() / TARNWEL_DATASERVER_MODULE_INSTALLED).lexically_normal().parent_path().string();
+    module.error =
+        "its module " TARNWEL_DATASERVER_MODULE " is neither beside " + program.string() + " nor in " +
+        (program.parent_path() / TARNWEL_DATASERVER_MODULE_INSTALLED).lexically_normal().parent_path().string();
     return module;
 }
 

@@ -50,9 +50,9 @@ public:
             << "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
         const std::string out = m_dir.Path("daemon.out");
-        const test::CShellResult started = test::RunShellCommand(
-            "{ dbus-daemon --config-file=" + ShellQuote(m_dir.Path("bus.conf")) + " --nofork --print-address=1 >" +
-            ShellQuote(out) + " 2>&1 </dev/null & echo $!; }");
+        const test::CShellResult started =
+            test::RunShellCommand("{ dbus-daemon --config-file=" + ShellQuote(m_dir.Path("bus.conf")) +
+                                  " --nofork --print-address=1 >" + ShellQuote(out) + " 2>&1 </dev/null & echo $!; }");
         m_pid = std::atoi(started.output.c_str());
         for (int i = 0; i < 500 && m_pid > 0 && ReadAll(out).find('\n') == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -153,9 +153,9 @@ TEST(SessionBusCheckTest, WithoutItsModuleTheToolSaysWhyAndUsesTheFileStore)
             std::ofstream(dir.Path("tarnwel-dataserver.so")) << one.module;
         std::ofstream(dir.Path("TarnwelClient.ini")) << "URL = http://127.0.0.1:1/\r\nCategory checkboxes = 0 0 0\r\n";
         std::ofstream(dir.Path("answers.txt")) << "# the defaults\n";
-        const test::CShellResult run = test::RunShellCommand(
-            "cd " + ShellQuote(dir.Path().string()) + " && env -u TARNWEL_PIMSTORE " + ShellQuote(program) +
-            " --answers answers.txt 2>errors.txt </dev/null");
+        const test::CShellResult run =
+            test::RunShellCommand("cd " + ShellQuote(dir.Path().string()) + " && env -u TARNWEL_PIMSTORE " +
+                                  ShellQuote(program) + " --answers answers.txt 2>errors.txt </dev/null");
         const std::string errors = ReadAll(dir.Path("errors.txt"));
         EXPECT_EQ(run.exitCode, 0) << run.output << errors;
         EXPECT_THAT(run.output, HasSubstr("Local store: the file store " + dataServer.Home() +
