@@ -37,9 +37,12 @@
 // the 100k/10k ratio and the peak resident size as a multiple of the reply
 // size.
 //
-//   tarnwel_bench_limit [--quick] [--repeats N] [--program PATH]
+//   tarnwel_bench_limit [--quick] [--repeats N] [--program PATH] [--compare PATH]
 //       --quick: only the 10,000 cases; --repeats: runs per figure (default 3);
-//       --program: another tarnwel-replicate (a copy of an earlier build)
+//       --program: another tarnwel-replicate (a copy of an earlier build);
+//       --compare: a second tarnwel-replicate (an earlier build) run on the
+//       same data, its runs taking turns with the first's, each figure of the
+//       two side by side
 
 #include "bench/BenchSeeds.h"
 #include "bench/LimitPieces.h"
@@ -367,11 +370,12 @@ CCost Launch(const std::string& program, const std::string& directory, const std
 }
 
 const char* g_program = TARNWEL_REPLICATE_PROGRAM;
+const char* g_compared = nullptr;  // --compare
 
-// Runs tarnwel-replicate in `directory` and returns its own cost.
-CCost RunClient(const std::string& directory, const std::string& store)
+// Runs tarnwel-replicate (`program`) in `directory` and returns its own cost.
+CCost RunClient(const std::string& directory, const std::string& store, const char* program = g_program)
 {
-    return Launch(g_program, directory, store);
+    return Launch(program, directory, store);
 }
 
 // Runs the limit's pieces as one fresh process (tarnwel_limit_pieces) in
@@ -390,6 +394,7 @@ struct CCaseResult {
     CCost parse, insert, scan, post;
     CCost initial, noop;
     CCost initialProcess, noopProcess;  // the pieces as one fresh process
+    CCost comparedInitial, comparedNoop;  // the --compare program's
 
     CCost InitialLimit() const { return Sum(parse, insert, post); }
     CCost NoopLimit() const { return Sum(parse, post, scan); }
@@ -416,7 +421,7 @@ CCaseResult Measure(const CCase& c, int repeats)
     result.replySize = reply.size();
     const std::vector<CRow> rows = RowsOf(reply, c.contacts);
 
-    std::vector<CCost> parse, insert, scan, post, initial, noop;
+    std::vector<CCost> parse, insert, scan, post, initial, noop, comparedInitial, comparedNoop;
     for (int i = 0; i < repeats; ++i) {
         parse.push_back(Time([&] { Parse(reply); }));
         const std::string store = directory.Path("limit" + std::to_string(i) + ".db");
@@ -446,8 +451,9 @@ CCaseResult Measure(const CCase& c, int repeats)
         noopProcess.push_back(RunPieces(pieces, {"noop", server.Url(), envelopeFile, directory.Path("limit0.db")}, out));
         replyOf(out);
     }
-    for (int i = 0; i < repeats; ++i) {
-        const std::string run = directory.Path("run" + std::to_string(i));
+    // An initial and a no-op run of `program` in a fresh directory.
+    const auto runBoth = [&](const std::string& run, const char* program, std::vector<CCost>& initialOf,
+                             std::vector<CCost>& noopOf) {
         std::filesystem::create_directory(run);
         CReplicationSettings settings;
         settings.SetDefaults();
@@ -457,14 +463,24 @@ CCaseResult Measure(const CCase& c, int repeats)
         settings.replicateTasks = 0;
         settings.Save(run + "/" + CReplicationSettings::kFileName);
         const std::string store = run + "/store.db";
-        initial.push_back(RunClient(run, store));
+        initialOf.push_back(RunClient(run, store, program));
         const std::string mapping = run + (c.contacts ? "/maps_cont.ids" : "/maps_appo.ids");
         if (MappingLines(mapping) != c.count)
             throw std::runtime_error(std::string(c.label) + ": the initial run mapped " +
                                      std::to_string(MappingLines(mapping)) + " items");
-        noop.push_back(RunClient(run, store));
+        noopOf.push_back(RunClient(run, store, program));
         if (MappingLines(mapping) != c.count)
             throw std::runtime_error(std::string(c.label) + ": the no-op run changed the mapping file");
+    };
+    for (int i = 0; i < repeats; ++i) {
+        // With --compare the two programs take turns, the first going first
+        // in every other repetition, so that neither gets the warmer caches.
+        const bool comparedFirst = g_compared != nullptr && i % 2 == 1;
+        if (comparedFirst)
+            runBoth(directory.Path("compared" + std::to_string(i)), g_compared, comparedInitial, comparedNoop);
+        runBoth(directory.Path("run" + std::to_string(i)), g_program, initial, noop);
+        if (g_compared != nullptr && !comparedFirst)
+            runBoth(directory.Path("compared" + std::to_string(i)), g_compared, comparedInitial, comparedNoop);
     }
     result.parse = Median(parse);
     result.insert = Median(insert);
@@ -474,6 +490,10 @@ CCaseResult Measure(const CCase& c, int repeats)
     result.noop = Median(noop);
     result.initialProcess = Median(initialProcess);
     result.noopProcess = Median(noopProcess);
+    if (g_compared != nullptr) {
+        result.comparedInitial = Median(comparedInitial);
+        result.comparedNoop = Median(comparedNoop);
+    }
     return result;
 }
 
@@ -508,6 +528,16 @@ void PrintCase(const CCaseResult& r)
     };
     line("initial", r.initial, r.InitialLimit(), r.initialProcess);
     line("no-op", r.noop, r.NoopLimit(), r.noopProcess);
+    if (g_compared == nullptr)
+        return;
+    const auto compared = [&](const char* run, const CCost& client, const CCost& other) {
+        std::printf("  %-8s compared: CPU %7.3f s against %7.3f s = %5.2fx   peak RSS %6.1f MB against %6.1f MB"
+                    " = %5.2fx   page faults %ld against %ld\n",
+                    run, client.cpu, other.cpu, Ratio(client.cpu, other.cpu), megabytes(client), megabytes(other),
+                    Ratio(megabytes(client), megabytes(other)), client.pageFaults, other.pageFaults);
+    };
+    compared("initial", r.initial, r.comparedInitial);
+    compared("no-op", r.noop, r.comparedNoop);
 }
 
 int Main(int argc, char** argv)
@@ -522,11 +552,16 @@ int Main(int argc, char** argv)
             repeats = std::atoi(argv[++i]);
         } else if (argument == "--program" && i + 1 < argc) {
             g_program = argv[++i];
+        } else if (argument == "--compare" && i + 1 < argc) {
+            g_compared = argv[++i];
         } else {
-            std::fprintf(stderr, "Usage: tarnwel_bench_limit [--quick] [--repeats N] [--program PATH]\n"
-                                 "  --quick      only the 10,000 cases\n"
-                                 "  --repeats N  runs per figure, of which the median counts (default 3)\n"
-                                 "  --program P  the tarnwel-replicate to measure (default: this build's)\n");
+            std::fprintf(stderr,
+                         "Usage: tarnwel_bench_limit [--quick] [--repeats N] [--program PATH] [--compare PATH]\n"
+                         "  --quick      only the 10,000 cases\n"
+                         "  --repeats N  runs per figure, of which the median counts (default 3)\n"
+                         "  --program P  the tarnwel-replicate to measure (default: this build's)\n"
+                         "  --compare P  another tarnwel-replicate run by turns on the same data, its figures\n"
+                         "               beside the first's\n");
             return 2;
         }
     }

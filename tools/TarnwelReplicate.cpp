@@ -96,7 +96,10 @@ constexpr const char* kUsage =
     "  - with TARNWEL_PIMSTORE set, the file store in the file it names;\n"
     "  - otherwise the desktop's data server (evolution-data-server: its default\n"
     "    calendar, task list and address book) when the session bus runs it or can\n"
-    "    start it; the check asks the bus and waits at most two seconds;\n"
+    "    start it; the check asks the bus and waits at most two seconds; the data\n"
+    "    server's code is the module tarnwel-dataserver.so beside this program,\n"
+    "    loaded only then (when it cannot be loaded, a line on standard error\n"
+    "    says why and the file store below is used);\n"
     "  - else the file store $XDG_DATA_HOME/tarnwel/pimstore.db (by default\n"
     "    ~/.local/share/tarnwel/pimstore.db).\n"
     "The mapping files of a directory belong to the store they were made with: a\n"
@@ -196,7 +199,10 @@ int Main(int argc, char** argv)
     CScopedUiBackend scopedBackend(*backend);
 
     SetApplicationTitle("DRAV replicator");
-    std::cout << "Local store: " << RegisterChosenStore().description << std::endl;
+    const CStoreChoice store = RegisterChosenStore();
+    std::cout << "Local store: " << store.description << std::endl;
+    if (!store.problem.empty())
+        std::cerr << "tarnwel-replicate: " << store.problem << std::endl;
 
     const std::string settingsPath = options.settingsPath.value_or(CReplicationSettings::kFileName);
     CPrintingProgressSink sink(std::cout);

@@ -6,6 +6,8 @@
 #include "client/app/ClientTestHooks.h"
 #include "platform/base/Signals.h"
 #include "platform/eds/StoreChoice.h"
+#include "platform/pimstore/PimStore.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TrayService.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/qt/CQtTrayService.h"
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,8 +70,24 @@ int Main(int argc, char** argv)
     CQtTrayService trayService(ClientResources());
     SetTrayService(&trayService);
     // The file store of TARNWEL_PIMSTORE, else the desktop's data server,
-    // else the file store at its default path.
-    RegisterChosenStore();
+    // else the file store at its default path. A desktop whose data server
+    // cannot be used (its module is missing or broken) is told so: the items
+    // then go to a file that no calendar program shows.
+    if (const CStoreChoice store = RegisterChosenStore(); !store.problem.empty()) {
+        std::cerr << "TarnwelClient: " << store.problem << "; using " << store.description << std::endl;
+        SetApplicationTitle(CReplicatorApp::kApplicationTitle);
+        std::string file;
+        try {
+            file = " " + PimStorePath();
+        } catch (const std::exception&) {
+            // without a home folder the run itself says what is missing
+        }
+        const std::string text = "Der Datenserver des Desktops kann nicht verwendet werden: das Modul "
+                                 "tarnwel-dataserver.so fehlt oder ist beschädigt.\r\n\r\n"
+                                 "Die Elemente werden stattdessen in der lokalen Datei" +
+                                 file + " gespeichert.";
+        ShowMessageBox(text, MessageBoxButtons::ok, MessageBoxIcon::warning);
+    }
 
     // The session's autostart entry starts the client minimised.
     const char* minimized = std::getenv("TARNWEL_START_MINIMIZED");

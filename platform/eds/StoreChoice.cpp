@@ -1,15 +1,16 @@
 #include "platform/eds/StoreChoice.h"
 
-#include "platform/eds/DataServerStore.h"
-#include "platform/eds/EdsLoop.h"
+#include "platform/eds/DataServerModule.h"
+#include "platform/eds/SessionBusCheck.h"
 #include "platform/pimstore/PimStore.h"
 
-#include <gio/gio.h>
-
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <mutex>
 
 namespace tarnwel {
 namespace {
@@ -31,41 +32,77 @@ std::string SessionBusAddress()
     return {};
 }
 
-// The answer of a call to the bus itself.
-GVariant* CallBus(CEdsLoop& loop, GDBusConnection* bus, const char* method, GVariant* parameters,
-                  const GVariantType* replyType)
+// The data server's module, loaded at most once a process and never
+// unloaded (GLib cannot be): its handle, or null and why not.
+struct CLoadedModule {
+    void* handle = nullptr;
+    std::string error;
+};
+
+CLoadedModule LoadModuleOnce()
 {
-    GVariant* reply = nullptr;
-    loop.Call(
-        std::string("Asking the session bus (") + method + ")",
-        [&](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
-            g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-                                   parameters, replyType, G_DBUS_CALL_FLAGS_NONE, -1, cancel, done, data);
-        },
-        [&](GAsyncResult* result, GError** error) {
-            reply = g_dbus_connection_call_finish(bus, result, error);
-            return reply != nullptr;
-        });
-    return reply;
+    CLoadedModule module;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        module.error = "the program's own path is unknown: " + error.message();
+        return module;
+    }
+    // Beside the program in the build folder; where an installation puts it.
+    for (const char* relative : {TARNWEL_DATASERVER_MODULE, TARNWEL_DATASERVER_MODULE_INSTALLED}) {
+        const std::filesystem::path candidate = (program.parent_path() / relative).lexically_normal();
+        if (!std::filesystem::exists(candidate, error))
+            continue;
+        ::dlerror();
+        module.handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module.handle != nullptr)
+            return module;
+        const char* why = ::dlerror();
+        module.error = "cannot load " + candidate.string() + ": " + (why != nullptr ? why : "unknown error");
+        return module;
+    }
+    module.error =
+        "its module " TARNWEL_DATASERVER_MODULE " is neither beside " + program.string() + " nor in " +
+        (program.parent_path() / TARNWEL_DATASERVER_MODULE_INSTALLED).lexically_normal().parent_path().string();
+    return module;
 }
 
-bool OffersRegistry(CEdsLoop& loop, GDBusConnection* bus)
+const CLoadedModule& DataServerModule()
 {
-    GVariant* owned = CallBus(loop, bus, "NameHasOwner", g_variant_new("(s)", kSourceRegistry), G_VARIANT_TYPE("(b)"));
-    gboolean running = FALSE;
-    g_variant_get(owned, "(b)", &running);
-    g_variant_unref(owned);
-    if (running)
-        return true;
-    GVariant* names = CallBus(loop, bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
-    const gchar** list = nullptr;
-    g_variant_get(names, "(^a&s)", &list);
-    bool found = false;
-    for (const gchar** name = list; name != nullptr && *name != nullptr && !found; ++name)
-        found = g_strcmp0(*name, kSourceRegistry) == 0;
-    g_free(list);
-    g_variant_unref(names);
-    return found;
+    static std::once_flag once;
+    static CLoadedModule module;
+    std::call_once(once, [] { module = LoadModuleOnce(); });
+    return module;
+}
+
+// An entry point of the loaded module; null, with `error` set, when the
+// module or the entry is missing.
+template <typename Function>
+Function* ModuleEntry(const char* name, std::string& error)
+{
+    const CLoadedModule& module = DataServerModule();
+    if (module.handle == nullptr) {
+        error = module.error;
+        return nullptr;
+    }
+    void* entry = ::dlsym(module.handle, name);
+    if (entry == nullptr)
+        error = std::string("the data server's module has no entry ") + name;
+    return reinterpret_cast<Function*>(entry);
+}
+
+// Loads the data server's module and registers its store under
+// "Outlook.Application" (with its lock file); false, and why, when it cannot.
+bool LoadDataServerStore(std::string& error)
+{
+    auto* registerStore = ModuleEntry<TarnwelDataServerRegister>("tarnwel_dataserver_register", error);
+    if (registerStore == nullptr)
+        return false;
+    if (registerStore() != 1) {
+        error = "its module could not register the store";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -75,34 +112,23 @@ bool SessionBusOffersDataServer(std::chrono::milliseconds limit)
     const std::string address = SessionBusAddress();
     if (address.empty())
         return false;
-    // A connection of the check's own, on a context of its own: the
-    // process's shared one is not made to wait on a bus that hangs.
-    CEdsLoop loop(limit);
-    GDBusConnection* bus = nullptr;
-    bool offered = false;
-    try {
-        loop.Call(
-            "Connecting to the session bus",
-            [&](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
-                g_dbus_connection_new_for_address(
-                    address.c_str(),
-                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                    nullptr, cancel, done, data);
-            },
-            [&](GAsyncResult* result, GError** error) {
-                bus = g_dbus_connection_new_for_address_finish(result, error);
-                return bus != nullptr;
-            });
-        offered = OffersRegistry(loop, bus);
-    } catch (const std::exception&) {
-        offered = false;  // no bus, a bus that refuses or does not answer
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    switch (AskBusForName(address, kSourceRegistry, deadline)) {
+    case BusAnswer::offered:
+        return true;
+    case BusAnswer::notOffered:
+    case BusAnswer::noBus:
+        return false;
+    case BusAnswer::unspoken:
+        break;
     }
-    if (bus != nullptr) {
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-    }
-    return offered;
+    // A transport the check does not speak (tcp:, ...): the data server's
+    // own D-Bus code asks, in the time left.
+    std::string error;
+    auto* ask = ModuleEntry<TarnwelDataServerBusOffers>("tarnwel_dataserver_bus_offers", error);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return ask != nullptr && left.count() > 0 && ask(address.c_str(), left.count()) == 1;
 }
 
 CStoreChoice RegisterChosenStore(std::chrono::milliseconds limit)
@@ -110,11 +136,14 @@ CStoreChoice RegisterChosenStore(std::chrono::milliseconds limit)
     CStoreChoice choice;
     const char* named = std::getenv("TARNWEL_PIMSTORE");
     if ((named == nullptr || *named == '\0') && SessionBusOffersDataServer(limit)) {
-        RegisterDataServerStore();
-        choice.store = LocalStore::dataServer;
-        choice.description =
-            "the desktop's data server (evolution-data-server): its default calendar, task list and address book";
-        return choice;
+        std::string error;
+        if (LoadDataServerStore(error)) {
+            choice.store = LocalStore::dataServer;
+            choice.description =
+                "the desktop's data server (evolution-data-server): its default calendar, task list and address book";
+            return choice;
+        }
+        choice.problem = "the session bus offers the desktop's data server, but it cannot be used: " + error;
     }
     RegisterPimStore();
     try {

@@ -279,6 +279,41 @@ TEST_F(ReplicateStoreChoiceTest, ARunOnTheDataServerWaitsForItsLockHeldElsewhere
     EXPECT_EQ(Replicate().exitCode, 0);
 }
 
+// A folder paired with the data server, run by a program whose data server
+// module is missing: the program falls back to the file store, which the
+// pairs do not belong to, so nothing changes on either side; with the module
+// back the next run goes on as before.
+TEST_F(ReplicateStoreChoiceTest, WithoutItsModuleAFolderOfTheDataServerChangesNothing)
+{
+    Serve(kSeed);
+    ASSERT_EQ(Replicate().exitCode, 0);
+    test::CDesktopProgram desktop;
+    const std::string calendar = desktop.CalendarText();
+    const std::string contacts = desktop.ContactsText();
+    const std::string mapping = ReadAll(m_dir.Path("maps_appo.ids"));
+
+    const std::string bare = m_dir.Path("bare");
+    std::filesystem::create_directory(bare);
+    std::filesystem::copy_file(REPLICATE_TOOL, bare + "/tarnwel-replicate");
+    const test::CShellResult run =
+        test::RunShellCommand("cd " + ShellQuote(m_dir.Path().string()) + " && env -u TARNWEL_PIMSTORE " +
+                              ShellQuote(bare + "/tarnwel-replicate") + " --answers answers.txt 2>" +
+                              ShellQuote(m_dir.Path("errors.txt")) + " </dev/null");
+    const std::string errors = ReadAll(m_dir.Path("errors.txt"));
+    EXPECT_EQ(run.exitCode, 3) << run.output << errors;
+    EXPECT_THAT(errors, HasSubstr("tarnwel-dataserver.so is neither beside"));
+    EXPECT_EQ(desktop.CalendarText(), calendar);
+    EXPECT_EQ(desktop.ContactsText(), contacts);
+    EXPECT_EQ(ReadAll(m_dir.Path("maps_appo.ids")), mapping);
+    EXPECT_EQ(Descriptions(ServerAppointments()), std::vector<std::string>{"Planung"});
+
+    const CProgramResult again = Replicate();
+    EXPECT_EQ(again.exitCode, 0) << again.output << again.errors;
+    EXPECT_THAT(again.output, HasSubstr(kDataServerLine));
+    EXPECT_EQ(Lines(desktop.CalendarText(), "UID"), Lines(calendar, "UID"));
+    EXPECT_EQ(Descriptions(ServerAppointments()), std::vector<std::string>{"Planung"});
+}
+
 TEST(StoreChoiceTest, TheBusCheckAnswersWithoutABusAndFindsThePrivateDataServer)
 {
     test::CPrivateDataServer::Get();
