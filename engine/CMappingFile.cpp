@@ -116,18 +116,31 @@ void AppendId(std::string& out, std::string_view id)
 // tell which of the user's items are replicated, and with which server item.
 constexpr mode_t kPrivateMode = 0600;
 
+// An identity file holds one id; anything much larger is not one.
+constexpr std::size_t kMaxStoreIdBytes = 64 * 1024;
+
 // Opens (creating it when missing) a file with kPrivateMode; an existing file
-// keeps its mode. A new file takes the mode without the umask.
+// keeps its mode. A new file takes the mode without the umask. The open never
+// waits (a pipe in the file's place), and anything but a regular file is
+// refused (-1, errno EINVAL).
 int OpenPrivate(const std::string& path, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, kPrivateMode);
     if (fd >= 0) {
         ::fchmod(fd, kPrivateMode);
         return fd;
     }
     if (errno != EEXIST)
         return -1;
-    return ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateMode);
+    fd = ::open(path.c_str(), flags | O_CREAT, kPrivateMode);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 // Creates the file empty; an existing file is neither emptied nor changed.
@@ -287,6 +300,10 @@ CMappingFile::CMappingFile(std::string path, LogFunction log) : m_path(std::move
 
 CMappingFile::~CMappingFile()
 {
+    // A store that wrote no record (a run refused for another store, one
+    // that ended before its first pair) leaves no empty journal behind.
+    if (m_journal >= 0)
+        CleanUpWhenAlone(true);
     CloseJournal();
     if (m_directoryLock >= 0)
         ::close(m_directoryLock);  // releases the lock
@@ -556,7 +573,9 @@ std::optional<std::string> CMappingFile::ReadStoreId(std::string_view bytes)
 bool CMappingFile::RecordStoreId(const std::string& storeId)
 {
     std::string error;
-    if (storeId.empty() || !WriteFileAtomically(StoreIdPath(), StoreIdFileBytes(storeId), {}, &error)) {
+    // The user's alone, as the mapping file beside it, whatever the umask.
+    const AtomicWriteOptions privateFile{.newFileMode = kPrivateMode, .forceMode = true};
+    if (storeId.empty() || !WriteFileAtomically(StoreIdPath(), StoreIdFileBytes(storeId), privateFile, &error)) {
         Log(m_path + ": the store's identity cannot be recorded (" + error + ")");
         return false;
     }
@@ -579,8 +598,15 @@ bool CMappingFile::Load(CMappingTable& table)
     // The identity first: a mapping file that is missing beside it was
     // removed after a run.
     std::string bytes;
+    std::string reason;
+    // A file that cannot be read (a pipe, a directory, a device in its place,
+    // no memory for it) ends the program with its message; the trace says why.
+    const auto cannotRead = [&]() {
+        Log(m_path + ": cannot be read (" + reason + ")");
+        Fatal("ERROR: cannot read from mapping file");
+    };
     m_recordedStoreId.clear();
-    switch (ReadFileBytes(StoreIdPath(), bytes)) {
+    switch (ReadFileBytes(StoreIdPath(), bytes, &reason, kMaxStoreIdBytes)) {
     case FileReadResult::ok:
         if (std::optional<std::string> storeId = ReadStoreId(bytes)) {
             m_storeIdState = StoreIdState::recorded;
@@ -594,12 +620,12 @@ bool CMappingFile::Load(CMappingTable& table)
         m_storeIdState = StoreIdState::none;
         break;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
 
     // Whether a save of the table as loaded would write the file's bytes again.
     bool savedForm = table.IdCount() == 0;
-    switch (ReadFileBytes(m_path, bytes)) {
+    switch (ReadFileBytes(m_path, bytes, &reason)) {
     case FileReadResult::ok:
         // One pair a line: room for all of them at once.
         table.Reserve(LineCountBound(bytes));
@@ -614,10 +640,10 @@ bool CMappingFile::Load(CMappingTable& table)
         ReportToUser("cannot create file", MessageBoxIcon::stop, true);
         return false;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
     m_unsettled.clear();
-    switch (ReadFileBytes(JournalPath(), bytes)) {
+    switch (ReadFileBytes(JournalPath(), bytes, &reason)) {
     case FileReadResult::ok:
         savedForm = savedForm && bytes.empty();
         ReplayJournal(bytes, table, log, &m_unsettled);
@@ -628,7 +654,7 @@ bool CMappingFile::Load(CMappingTable& table)
     case FileReadResult::missing:
         break;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
 
     if (m_directoryLock < 0)
