@@ -1,23 +1,64 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "platform/base/Text.h"
 #include "settings/CReplicationSettings.h"
 
 namespace tarnwel::fuzz {
 
+namespace {
+
+// The file's bytes (one byte per character) as UTF-16 with a byte order
+// mark, or as UTF-8, as an editor would save it.
+std::string AsUtf16(std::string_view bytes, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : bytes) {
+        const char unit[2] = {littleEndian ? c : '\0', littleEndian ? '\0' : c};
+        out.append(unit, 2);
+    }
+    return out;
+}
+
+std::string AsUtf8(std::string_view bytes)
+{
+    std::string out;
+    for (const char c : bytes)
+        AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+} // namespace
+
 int FuzzSettings(const std::uint8_t* data, std::size_t size)
 {
     QuietProcess();
+    // The first byte chooses how the rest is read: as it is, or behind a
+    // UTF-16 byte order mark of either order.
+    std::string input(Bytes(data, size));
+    if (!input.empty()) {
+        const unsigned char mode = static_cast<unsigned char>(input.front()) % 3;
+        input.erase(0, 1);
+        if (mode == 1)
+            input.insert(0, "\xFF\xFE");
+        else if (mode == 2)
+            input.insert(0, "\xFE\xFF");
+    }
     CReplicationSettings read;
-    read.ReadFileText(Bytes(data, size));
+    read.ReadFileText(input);
 
     // What was read is written whole and reads back as the same file: no
-    // field is lost or changed by one more load and save.
+    // field is lost or changed by one more load and save, also when an
+    // editor saved the written file again as UTF-16 or UTF-8.
     const std::string written = read.FileText();
     Check(read.FileLines().size() == static_cast<std::size_t>(CReplicationSettings::kLineCount),
           "the file does not have its 49 lines", data, size);
-    CReplicationSettings again;
-    again.ReadFileText(written);
-    Check(again.FileText() == written, "a written settings file does not read back as written", data, size);
+    const std::string forms[] = {written, AsUtf16(written, true), AsUtf16(written, false), AsUtf8(written)};
+    for (const std::string& form : forms) {
+        CReplicationSettings again;
+        again.ReadFileText(form);
+        Check(again.FileText() == written, "a written settings file does not read back as written", data, size);
+        Check(!again.CameFromUnreadableFile(), "a written settings file reads as damaged", data, size);
+    }
     return 0;
 }
 

@@ -546,6 +546,22 @@ std::string CReplicationSettings::FileText() const
         text += line;
         text += "\r\n";
     }
+    // Bytes that would read back as UTF-8 ("Ã¼" read as "ü") are written as
+    // character references instead, so that the file reads as written.
+    if (!IsAscii(text) && IsValidUtf8(text)) {
+        std::string ascii;
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                ascii.push_back(c);
+                continue;
+            }
+            char reference[8];
+            const int length =
+                std::snprintf(reference, sizeof reference, "&#x%x;", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            ascii.append(reference, static_cast<std::size_t>(length));
+        }
+        text = std::move(ascii);
+    }
     return text;
 }
 
