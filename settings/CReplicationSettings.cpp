@@ -630,11 +630,11 @@ void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_
             m_notes.missingKeys.push_back(key);
     // The programs end every line; a file whose last line has no end was cut
     // off (a full disk, a copy broken off), whatever it still holds.
-    if (cutOff || (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n' && !lines.empty() &&
-                   !TrimBytes(lines.back()).empty()))
-        m_notes.damage = CLoadNotes::Damage::cutOff;
-    else if (m_notes.missingKeys.size() == AllKeys().size())
+    if (m_notes.missingKeys.size() == AllKeys().size())
         m_notes.damage = CLoadNotes::Damage::noKey;
+    else if (cutOff || (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n' && !lines.empty() &&
+                        !TrimBytes(lines.back()).empty()))
+        m_notes.damage = CLoadNotes::Damage::cutOff;
 
     // A date line that no form reads is kept for its field as it stands.
     const auto dates = DateFields(*this);
