@@ -52,7 +52,10 @@ int FuzzSettings(const std::uint8_t* data, std::size_t size)
     const std::string written = read.FileText();
     Check(read.FileLines().size() == static_cast<std::size_t>(CReplicationSettings::kLineCount),
           "the file does not have its 49 lines", data, size);
-    const std::string forms[] = {written, AsUtf16(written, true), AsUtf16(written, false), AsUtf8(written)};
+    // The written file as it stands, and in one of the forms an editor may
+    // give it (chosen by the input, so that each is met).
+    const unsigned char pick = size > 0 ? data[size - 1] % 3 : 0;
+    const std::string forms[] = {written, pick == 0 ? AsUtf8(written) : AsUtf16(written, pick == 1)};
     for (const std::string& form : forms) {
         CReplicationSettings again;
         again.ReadFileText(form);

@@ -153,14 +153,24 @@ std::vector<CDateReading> DateReadings(std::string_view value)
         text.remove_suffix(1);
     if (text.empty())
         return readings;
-    for (const std::string& form : CUserLocale::KnownDatePatterns()) {
-        for (const char* time : {"", " %H:%M", " %H:%M:%S", "T%H:%M:%S"}) {
-            const COleDate date = COleDate::ParseWithPattern(text, form + time);
-            if (date.IsValid()) {
-                readings.push_back({&form, date});
-                break;
-            }
-        }
+    // Each form, with the times of day a value may carry after it.
+    struct CTimedForm {
+        const std::string* form;
+        std::string pattern;
+    };
+    static const std::vector<CTimedForm> timedForms = [] {
+        std::vector<CTimedForm> all;
+        for (const std::string& form : CUserLocale::KnownDatePatterns())
+            for (const char* time : {"", " %H:%M", " %H:%M:%S", "T%H:%M:%S"})
+                all.push_back({&form, form + time});
+        return all;
+    }();
+    for (const CTimedForm& timed : timedForms) {
+        if (!readings.empty() && readings.back().form == timed.form)
+            continue;  // this form read the value already, without a time or with another one
+        const COleDate date = COleDate::ParseWithPattern(text, timed.pattern);
+        if (date.IsValid())
+            readings.push_back({timed.form, date});
     }
     return readings;
 }
