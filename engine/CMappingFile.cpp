@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -627,9 +628,14 @@ bool CMappingFile::Load(CMappingTable& table)
     bool savedForm = table.IdCount() == 0;
     switch (ReadFileBytes(m_path, bytes, &reason)) {
     case FileReadResult::ok:
-        // One pair a line: room for all of them at once.
-        table.Reserve(LineCountBound(bytes));
-        savedForm = ReadPairsOf(bytes, table, log) && savedForm;
+        try {
+            // One pair a line: room for all of them at once.
+            table.Reserve(LineCountBound(bytes));
+            savedForm = ReadPairsOf(bytes, table, log) && savedForm;
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory for its pairs";
+            cannotRead();
+        }
         break;
     case FileReadResult::missing:
         m_fileWasLost = m_storeIdState != StoreIdState::none;
@@ -646,7 +652,12 @@ bool CMappingFile::Load(CMappingTable& table)
     switch (ReadFileBytes(JournalPath(), bytes, &reason)) {
     case FileReadResult::ok:
         savedForm = savedForm && bytes.empty();
-        ReplayJournal(bytes, table, log, &m_unsettled);
+        try {
+            ReplayJournal(bytes, table, log, &m_unsettled);
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory for its journal";
+            cannotRead();
+        }
         if (!m_unsettled.empty())
             Log(m_path + ": " + std::to_string(m_unsettled.size()) +
                 " pending pair(s) of a batch whose commit was not recorded");

@@ -627,6 +627,13 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndIsNeverSavedOver)
          }},
         // A device would be read for ever; nothing in the directory changes.
         {"endless device", [](const std::string&) { return std::string("/dev/zero"); }},
+        // Far larger than any settings file (sparse): refused, not read.
+        {"huge sparse file",
+         [](const std::string& path) {
+             Write(path, "URL = x\r\n");
+             fs::resize_file(path, std::uintmax_t{1} << 40);
+             return path;
+         }},
         {"no read permission",
          [](const std::string& path) {
              Distinct().Save(path);

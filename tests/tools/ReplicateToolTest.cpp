@@ -321,6 +321,12 @@ TEST_F(ReplicateToolTest, ASettingsFileWithAByteOrderMarkReplicatesAndAStraySave
         ASSERT_EQ(::stat(m_dir.Path(name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
     }
+    // The identity file and the locks too.
+    for (const char* name : {"maps_appo.ids.store", "TarnwelClient.lock", "store.db.lock"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(m_dir.Path(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
 }
 
 // A line for the server that cannot be read as written: nothing is sent to
