@@ -188,8 +188,7 @@ bool OneDate(const std::vector<CDateReading>& readings)
 // lines show, the locale's form, and day first.
 class CDateForms {
 public:
-    CDateForms(std::string_view remembered, const std::vector<std::string_view>& fileValues)
-        : m_remembered(remembered)
+    CDateForms(std::string_view remembered, const std::vector<std::string_view>& fileValues) : m_remembered(remembered)
     {
         for (const std::string_view value : fileValues) {
             const std::vector<CDateReading> readings = DateReadings(value);
@@ -566,8 +565,8 @@ std::string CReplicationSettings::FileText() const
                 continue;
             }
             char reference[8];
-            const int length =
-                std::snprintf(reference, sizeof reference, "&#x%x;", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            const int length = std::snprintf(reference, sizeof reference, "&#x%x;",
+                                             static_cast<unsigned>(static_cast<unsigned char>(c)));
             ascii.append(reference, static_cast<std::size_t>(length));
         }
         text = std::move(ascii);
@@ -693,11 +692,12 @@ void CReplicationSettings::Load(const std::string& path)
         const std::string_view remembered(form, length > 0 ? static_cast<std::size_t>(length) : 0);
         const auto& known = CUserLocale::KnownDatePatterns();
         ReadFileText(bytes, std::find(known.begin(), known.end(), remembered) != known.end() ? remembered
-                                                                                               : std::string_view());
+                                                                                             : std::string_view());
         if (m_notes.damage != CLoadNotes::Damage::none) {
             m_notes.damagedPath = path;
-            Trace(path + (m_notes.damage == CLoadNotes::Damage::cutOff ? " ends inside a line (cut off)"
-                                                                        : " holds no line of a setting") +
+            Trace(path +
+                  (m_notes.damage == CLoadNotes::Damage::cutOff ? " ends inside a line (cut off)"
+                                                                : " holds no line of a setting") +
                   ": it is left alone, not saved over, and no replication runs with it");
         }
         RemoveStaleTemporaryFiles(path);
@@ -727,10 +727,9 @@ void CReplicationSettings::Load(const std::string& path)
 void CReplicationSettings::Save(const std::string& path) const
 {
     if (CameFromUnreadableFile()) {
-        Trace("not saved to " + path + ": the record holds defaults in place of the unreadable " +
-              UnreadablePath());
-        ReportToUser("Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + UnreadablePath() +
-                         "> " + UnreadableReason() + " und bleibt unverändert.",
+        Trace("not saved to " + path + ": the record holds defaults in place of the unreadable " + UnreadablePath());
+        ReportToUser("Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + UnreadablePath() + "> " +
+                         UnreadableReason() + " und bleibt unverändert.",
                      MessageBoxIcon::stop);
         return;
     }

@@ -38,8 +38,7 @@ constexpr mode_t kLockMode = 0600;
 bool IsPrivateLockFile(int fd)
 {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & 077) == 0;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 bool IsOwnRegularFile(int fd)
@@ -70,7 +69,8 @@ bool ReplaceLockFile(const std::string& path)
 // have replaced it between our open and our lock.
 bool StillNamed(const std::string& path, int fd)
 {
-    struct stat named {}, open {};
+    struct stat named {};
+    struct stat open {};
     return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
 }

@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -294,9 +294,9 @@ TEST_F(ReplicationJobTest, DamagedSettingsOrAnUnreadableDateInUseNeitherReplicat
         std::string box;
     } cases[] = {
         {"cut off after three lines", head + "sin", "> ist abgeschnitten (sie endet mitten in einer Zeile).\r\n"},
-        {"no line of a setting", "Colour = blue\r\n", "> enthält keine Zeile, die als Einstellung gelesen werden kann."},
-        {"unreadable date in use",
-         head + "Appo OLDeleted NewerThan = 1\r\nAppo OLDeleted NewerThanDate = 5. Nov\r\n",
+        {"no line of a setting", "Colour = blue\r\n",
+         "> enthält keine Zeile, die als Einstellung gelesen werden kann."},
+        {"unreadable date in use", head + "Appo OLDeleted NewerThan = 1\r\nAppo OLDeleted NewerThanDate = 5. Nov\r\n",
          "kann die Zeile für \"Appo OLDeleted NewerThanDate\" nicht gelesen werden"},
     };
     for (const auto& c : cases) {
@@ -327,11 +327,12 @@ TEST_F(ReplicationJobTest, DamagedSettingsOrAnUnreadableDateInUseNeitherReplicat
     job->Join();
     EXPECT_EQ(job->Result(), 0);
     const std::vector<std::string> calls = sink.Calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("notice "); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("notice "); }),
+        1);
     EXPECT_THAT(calls, Contains(AllOf(HasSubstr("notice Einstellungsdatei " + job->m_settingsPath),
-                                             HasSubstr("\"since\", \"all\""), Not(HasSubstr("\"URL\"")),
-                                             Not(HasSubstr("\"Appo Ovr Action\"")), HasSubstr("fehlen"))));
+                                      HasSubstr("\"since\", \"all\""), Not(HasSubstr("\"URL\"")),
+                                      Not(HasSubstr("\"Appo Ovr Action\"")), HasSubstr("fehlen"))));
     EXPECT_TRUE(m_boxes.empty());
 }
 

@@ -910,11 +910,11 @@ TEST_F(SettingsFile, FilesSavedAsUtf16OrUtf8KeepEveryValue)
     std::string utf8;
     for (const std::string& line : expected.FileLines())
         utf8 += DecodeLatin1Line(line) + "\r\n";
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"UTF-16 LE", Utf16(utf8, true)},
-             {"UTF-16 BE", Utf16(utf8, false)},
-             {"UTF-8", utf8},
-             {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8}}) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"UTF-16 LE", Utf16(utf8, true)},
+                                                          {"UTF-16 BE", Utf16(utf8, false)},
+                                                          {"UTF-8", utf8},
+                                                          {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8}}) {
         SCOPED_TRACE(name);
         Write(Path(), bytes);
         CReplicationSettings loaded;
@@ -950,11 +950,14 @@ TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
         const char* reason;  // nullptr: not damaged
     } cases[] = {
         {"cut inside the fourth line", three + "since = 03.0", "ist abgeschnitten (sie endet mitten in einer Zeile)"},
-        {"last line end missing", whole.substr(0, whole.size() - 2), "ist abgeschnitten (sie endet mitten in einer Zeile)"},
-        {"UTF-16 cut inside a character", Utf16(whole, true).substr(0, 99), "ist abgeschnitten (sie endet mitten in einer Zeile)"},
+        {"last line end missing", whole.substr(0, whole.size() - 2),
+         "ist abgeschnitten (sie endet mitten in einer Zeile)"},
+        {"UTF-16 cut inside a character", Utf16(whole, true).substr(0, 99),
+         "ist abgeschnitten (sie endet mitten in einer Zeile)"},
         {"no line of a setting", "Colour = blue\r\n", "enthält keine Zeile, die als Einstellung gelesen werden kann"},
         {"empty", "", "enthält keine Zeile, die als Einstellung gelesen werden kann"},
-        {"UTF-16 without its mark", Utf16(whole, true).substr(2), "enthält keine Zeile, die als Einstellung gelesen werden kann"},
+        {"UTF-16 without its mark", Utf16(whole, true).substr(2),
+         "enthält keine Zeile, die als Einstellung gelesen werden kann"},
         {"three whole lines", three, nullptr},
     };
     for (const auto& c : cases) {
@@ -973,8 +976,8 @@ TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
         }
         EXPECT_EQ(loaded.UnreadablePath(), Path());
         loaded.Save(Path());
-        ExpectOneStopBox(m_boxes, "Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + Path() + "> " +
-                                      c.reason + " und bleibt unverändert.");
+        ExpectOneStopBox(m_boxes, "Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + Path() +
+                                      "> " + c.reason + " und bleibt unverändert.");
         EXPECT_EQ(Read(Path()), c.bytes);
     }
 }
