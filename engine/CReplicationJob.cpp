@@ -102,7 +102,7 @@ int CReplicationJob::Run()
     // wait for a store that does not answer (the data server) at once.
     std::optional<CScopedThreadStopFlag> stopWatch(std::in_place, &current->AbortFlag());
 
-    if (const std::vector<std::string>& keys = m_settings.MissingKeys(); !keys.empty()) {
+    if (const std::vector<std::string> keys = m_settings.MissingKeys(); !keys.empty()) {
         // Said once, where the user sees it: these fields hold defaults
         // because their lines are missing, not because the user chose so.
         std::string named;

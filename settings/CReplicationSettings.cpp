@@ -591,6 +591,15 @@ std::vector<std::string> CReplicationSettings::DoubtfulKeys() const
     return keys;
 }
 
+std::vector<std::string> CReplicationSettings::MissingKeys() const
+{
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < AllKeys().size(); ++i)
+        if (!m_notes.foundKeys[i])
+            keys.push_back(AllKeys()[i]);
+    return keys;
+}
+
 std::string CReplicationSettings::UnreadableReason() const
 {
     switch (m_notes.damage) {
@@ -634,12 +643,11 @@ void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_
     CLineReader reader(values, dateForms);
     VisitFileLines(*this, reader);
 
-    for (const std::string& key : AllKeys())
-        if (!values.contains(key))
-            m_notes.missingKeys.push_back(key);
+    for (std::size_t i = 0; i < AllKeys().size(); ++i)
+        m_notes.foundKeys[i] = values.contains(AllKeys()[i]);
     // The programs end every line; a file whose last line has no end was cut
     // off (a full disk, a copy broken off), whatever it still holds.
-    if (m_notes.missingKeys.size() == AllKeys().size())
+    if (m_notes.foundKeys.none())
         m_notes.damage = CLoadNotes::Damage::noKey;
     else if (cutOff || (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n' && !lines.empty() &&
                         !TrimBytes(lines.back()).empty()))

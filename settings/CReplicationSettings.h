@@ -50,6 +50,7 @@
 #include "settings/CKindRules.h"
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,7 +150,7 @@ public:
 
     // The keys of the lines that the programs always write but the last
     // load did not find, in file order; their fields hold their defaults.
-    const std::vector<std::string>& MissingKeys() const { return m_notes.missingKeys; }
+    std::vector<std::string> MissingKeys() const;
 
     // The extended attribute in which a save remembers the form of the file's
     // dates (a date pattern such as "%m/%d/%Y").
@@ -201,7 +202,7 @@ private:
         enum class Damage { none, cutOff, noKey };
         Damage damage = Damage::none;
         std::string damagedPath;
-        std::vector<std::string> missingKeys;
+        std::bitset<kLineCount> foundKeys = std::bitset<kLineCount>().set();  // in file order
         std::array<CKeptDate, 7> keptDates;  // in the order of the date lines
         friend bool operator==(const CLoadNotes&, const CLoadNotes&) { return true; }
     };
