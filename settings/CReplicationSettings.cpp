@@ -691,7 +691,10 @@ void CReplicationSettings::Load(const std::string& path)
     // waiting, as is a file far larger than any settings file.
     const FileReadResult result = ReadFileBytes(path, bytes, &reason, kMaxFileBytes);
 
+    // What an earlier load met goes: a file read now, or one made anew, ends
+    // a refusal.
     m_unreadablePath.clear();
+    m_notes = CLoadNotes{};
     switch (result) {
     case FileReadResult::ok: {
         // The form of the dates, as the last save remembered it.

@@ -979,6 +979,11 @@ TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
         ExpectOneStopBox(m_boxes, "Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + Path() +
                                       "> " + c.reason + " und bleibt unverändert.");
         EXPECT_EQ(Read(Path()), c.bytes);
+        // Once the user removed the file, a load makes it anew.
+        fs::remove(Path());
+        loaded.Load(Path());
+        EXPECT_FALSE(loaded.CameFromUnreadableFile());
+        EXPECT_EQ(Read(Path()), loaded.FileText());
     }
 }
 
