@@ -32,19 +32,10 @@ std::string AsUtf8(std::string_view bytes)
 int FuzzSettings(const std::uint8_t* data, std::size_t size)
 {
     QuietProcess();
-    // The first byte chooses how the rest is read: as it is, or behind a
-    // UTF-16 byte order mark of either order.
-    std::string input(Bytes(data, size));
-    if (!input.empty()) {
-        const unsigned char mode = static_cast<unsigned char>(input.front()) % 3;
-        input.erase(0, 1);
-        if (mode == 1)
-            input.insert(0, "\xFF\xFE");
-        else if (mode == 2)
-            input.insert(0, "\xFE\xFF");
-    }
+    // The input is the file as it stands: a UTF-16 file is one that starts
+    // with its byte order mark (seeds and the dictionary hold both orders).
     CReplicationSettings read;
-    read.ReadFileText(input);
+    read.ReadFileText(Bytes(data, size));
 
     // What was read is written whole and reads back as the same file: no
     // field is lost or changed by one more load and save, also when an
