@@ -119,18 +119,31 @@ void AppendId(std::string& out, std::string_view id)
 // tell which of the user's items are replicated, and with which server item.
 constexpr mode_t kPrivateMode = 0600;
 
+// An identity file holds one id; anything much larger is not one.
+constexpr std::size_t kMaxStoreIdBytes = 64 * 1024;
+
 // Opens (creating it when missing) a file with kPrivateMode; an existing file
-// keeps its mode. A new file takes the mode without the umask.
+// keeps its mode. A new file takes the mode without the umask. The open never
+// waits (a pipe in the file's place), and anything but a regular file is
+// refused (-1, errno EINVAL).
 int OpenPrivate(const std::string& path, int flags)
 {
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, kPrivateMode);
     if (fd >= 0) {
         ::fchmod(fd, kPrivateMode);
         return fd;
     }
     if (errno != EEXIST)
         return -1;
-    return ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateMode);
+    fd = ::open(path.c_str(), flags | O_CREAT, kPrivateMode);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 // Creates the file empty; an existing file is neither emptied nor changed.
@@ -387,6 +400,10 @@ CMappingFile::CMappingFile(std::string path, LogFunction log) : m_path(std::move
 
 CMappingFile::~CMappingFile()
 {
+    // A store that wrote no record (a run refused for another store, one
+    // that ended before its first pair) leaves no empty journal behind.
+    if (m_journal >= 0)
+        CleanUpWhenAlone(true);
     CloseJournal();
     if (m_directoryLock >= 0)
         ::close(m_directoryLock);  // releases the lock
@@ -684,7 +701,9 @@ bool CMappingFile::RecordStoreId(const std::string& storeId)
     // never stand beside an identity it was not read from.
     if (!ForgetStoreRevision())
         return false;
-    if (storeId.empty() || !WriteFileAtomically(StoreIdPath(), StoreIdFileBytes(storeId), {}, &error)) {
+    // The user's alone, as the mapping file beside it, whatever the umask.
+    const AtomicWriteOptions privateFile{.newFileMode = kPrivateMode, .forceMode = true};
+    if (storeId.empty() || !WriteFileAtomically(StoreIdPath(), StoreIdFileBytes(storeId), privateFile, &error)) {
         Log(m_path + ": the store's identity cannot be recorded (" + error + ")");
         return false;
     }
@@ -707,8 +726,11 @@ bool CMappingFile::ForgetStoreRevision()
 bool CMappingFile::RecordStoreRevision(const std::string& revision)
 {
     std::string error;
+    // The user's alone, as the identity file beside it, whatever the umask.
+    const AtomicWriteOptions privateFile{.newFileMode = kPrivateMode, .forceMode = true};
     if (m_storeIdState != StoreIdState::recorded || revision.empty() ||
-        !WriteFileAtomically(StoreRevisionPath(), StoreRevisionFileBytes(m_recordedStoreId, revision), {}, &error)) {
+        !WriteFileAtomically(StoreRevisionPath(), StoreRevisionFileBytes(m_recordedStoreId, revision), privateFile,
+                             &error)) {
         Log(m_path + ": the store's revision cannot be recorded (" + error + ")");
         return false;
     }
@@ -729,9 +751,16 @@ bool CMappingFile::Load(CMappingTable& table)
     // The identity first: a mapping file that is missing beside it was
     // removed after a run.
     std::string bytes;
+    std::string reason;
+    // A file that cannot be read (a pipe, a directory, a device in its place,
+    // no memory for it) ends the program with its message; the trace says why.
+    const auto cannotRead = [&]() {
+        Log(m_path + ": cannot be read (" + reason + ")");
+        Fatal("ERROR: cannot read from mapping file");
+    };
     m_recordedStoreId.clear();
     m_recordedRevision.clear();
-    switch (ReadFileBytes(StoreIdPath(), bytes)) {
+    switch (ReadFileBytes(StoreIdPath(), bytes, &reason, kMaxStoreIdBytes)) {
     case FileReadResult::ok:
         if (std::optional<std::string> storeId = ReadStoreId(bytes)) {
             m_storeIdState = StoreIdState::recorded;
@@ -750,22 +779,27 @@ bool CMappingFile::Load(CMappingTable& table)
         m_storeIdState = StoreIdState::none;
         break;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
 
     // Whether a save of the table as loaded would write the file's bytes again.
     bool savedForm = table.IdCount() == 0;
-    switch (ReadFileBytes(m_path, bytes)) {
+    switch (ReadFileBytes(m_path, bytes, &reason)) {
     case FileReadResult::ok: {
-        // One pair a line: room for all of them at once.
-        table.Reserve(LineCountBound(bytes));
-        const bool readSavedForm = ReadPairsOf(bytes, table, log);
-        savedForm = readSavedForm && savedForm;
-        // Lines skipped, a last line cut off (a save ends every line), or an
-        // id cut into another one: the file lost pairs.
-        const bool lostPairs = m_damagedLines > 0 || (!bytes.empty() && bytes.back() != '\n') ||
-                               (!readSavedForm && !table.SharedServerIdPairs().empty());
-        CheckCopy(&bytes, lostPairs, table);
+        try {
+            // One pair a line: room for all of them at once.
+            table.Reserve(LineCountBound(bytes));
+            const bool readSavedForm = ReadPairsOf(bytes, table, log);
+            savedForm = readSavedForm && savedForm;
+            // Lines skipped, a last line cut off (a save ends every line), or
+            // an id cut into another one: the file lost pairs.
+            const bool lostPairs = m_damagedLines > 0 || (!bytes.empty() && bytes.back() != '\n') ||
+                                   (!readSavedForm && !table.SharedServerIdPairs().empty());
+            CheckCopy(&bytes, lostPairs, table);
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory for its pairs";
+            cannotRead();
+        }
         break;
     }
     case FileReadResult::missing:
@@ -778,13 +812,18 @@ bool CMappingFile::Load(CMappingTable& table)
         ReportToUser("cannot create file", MessageBoxIcon::stop, true);
         return false;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
     m_unsettled.clear();
-    switch (ReadFileBytes(JournalPath(), bytes)) {
+    switch (ReadFileBytes(JournalPath(), bytes, &reason)) {
     case FileReadResult::ok:
         savedForm = savedForm && bytes.empty();
-        ReplayJournal(bytes, table, log, &m_unsettled);
+        try {
+            ReplayJournal(bytes, table, log, &m_unsettled);
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory for its journal";
+            cannotRead();
+        }
         if (!m_unsettled.empty())
             Log(m_path + ": " + std::to_string(m_unsettled.size()) +
                 " pending pair(s) of a batch whose commit was not recorded");
@@ -796,7 +835,7 @@ bool CMappingFile::Load(CMappingTable& table)
     case FileReadResult::missing:
         break;
     case FileReadResult::failed:
-        Fatal("ERROR: cannot read from mapping file");
+        cannotRead();
     }
 
     if (m_directoryLock < 0)

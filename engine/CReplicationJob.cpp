@@ -41,8 +41,9 @@ int CReplicationJob::Run()
         // password: nothing is sent anywhere, nothing is changed, and the
         // settings are not saved over the user's file.
         CReplicationSettings::Trace("no replication: " + m_settings.UnreadablePath() + " could not be read");
-        ReportToUser("Es wird nicht repliziert: die Einstellungsdatei <" + m_settings.UnreadablePath() +
-                         "> konnte nicht gelesen werden.\r\n"
+        ReportToUser("Es wird nicht repliziert: die Einstellungsdatei <" + m_settings.UnreadablePath() + "> " +
+                         m_settings.UnreadableReason() +
+                         ".\r\n"
                          "Bitte prüfen Sie die Datei und starten Sie das Programm neu.",
                      MessageBoxIcon::stop);
         sink.SetResultText("Replikation nicht gestartet: Einstellungen nicht lesbar");
@@ -52,7 +53,9 @@ int CReplicationJob::Run()
     if (const std::vector<std::string> keys = m_settings.DoubtfulKeys(); !keys.empty()) {
         // A line for the server, the name or the password could not be read
         // and its default stands in: a run would send the user's name and
-        // password to the default server, or default ones to the user's.
+        // password to the default server, or default ones to the user's. Or
+        // a date that decides what the run changes could not be read: its
+        // default would decide in its place.
         std::string named;
         for (const std::string& key : keys)
             named += (named.empty() ? "\"" : ", \"") + key + "\"";
@@ -98,6 +101,19 @@ int CReplicationJob::Run()
     // The store's calls on this thread watch the abort flag: Stop ends a
     // wait for a store that does not answer (the data server) at once.
     std::optional<CScopedThreadStopFlag> stopWatch(std::in_place, &current->AbortFlag());
+
+    if (const std::vector<std::string> keys = m_settings.MissingKeys(); !keys.empty()) {
+        // Said once, where the user sees it: these fields hold defaults
+        // because their lines are missing, not because the user chose so.
+        std::string named;
+        for (const std::string& key : keys)
+            named += (named.empty() ? "\"" : ", \"") + key + "\"";
+        current->Log("The settings file lacks the line(s) for " + named + "; they hold their defaults");
+        sink.ShowNotice("Einstellungsdatei " + m_settingsPath + ": " +
+                        (keys.size() == 1 ? "die Zeile für " + named + " fehlt, sie hat"
+                                          : "die Zeilen für " + named + " fehlen, sie haben") +
+                        " den Standardwert.");
+    }
 
     sink.SetRunningState();
     current->Start();

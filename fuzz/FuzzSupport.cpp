@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace tarnwel::fuzz {
 
@@ -39,6 +40,9 @@ void QuietProcess()
         static CQuietBackend quiet;
         SetUiBackend(&quiet);
         CUserLocale::Use("de_DE.UTF-8");
+        // Trace lines (a settings line kept as it stands) would be written
+        // for nearly every input.
+        std::clog.rdbuf(nullptr);
         return true;
     }();
     (void)once;

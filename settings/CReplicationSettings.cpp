@@ -2,14 +2,18 @@
 
 #include "platform/base/ByteFile.h"
 #include "platform/base/Text.h"
+#include "platform/base/UserLocale.h"
 #include "platform/ui/UserNotices.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <optional>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarnwel {
 
@@ -69,6 +73,231 @@ void VisitFileLines(Settings& s, Visitor& visit)
     VisitRuleLines("Task", s.taskRules, visit);
     visit.Flag("Vacuum all", s.vacuumAll);
     visit.Number("Replication schedule in minutes", s.scheduleMinutes);
+}
+
+// Collects the keys of the file in file order.
+class CKeyCollector {
+public:
+    std::vector<std::string> keys;
+    void Text(std::string_view key, const std::string&) { keys.emplace_back(key); }
+    void Number(std::string_view key, int) { keys.emplace_back(key); }
+    void Flag(std::string_view key, int) { keys.emplace_back(key); }
+    void Date(std::string_view key, const COleDate&) { keys.emplace_back(key); }
+    void LastRun(std::string_view key, const COleDate&) { keys.emplace_back(key); }
+    void Categories(std::string_view key, int, int, int) { keys.emplace_back(key); }
+};
+
+const std::vector<std::string>& AllKeys()
+{
+    static const std::vector<std::string> keys = [] {
+        CKeyCollector collector;
+        VisitFileLines(static_cast<const CReplicationSettings&>(CReplicationSettings{}), collector);
+        return collector.keys;
+    }();
+    return keys;
+}
+
+// The date lines, in file order, and their fields.
+constexpr std::array<const char*, 7> kDateKeys = {
+    "since",
+    "Appo OLDeleted NewerThanDate",
+    "Appo TWDeleted NewerThanDate",
+    "Cont OLDeleted NewerThanDate",
+    "Cont TWDeleted NewerThanDate",
+    "Task OLDeleted NewerThanDate",
+    "Task TWDeleted NewerThanDate",
+};
+
+template <typename Settings>
+auto DateFields(Settings& s)
+{
+    return std::array{&s.since,
+                      &s.appointmentRules.olDeletedNewerThanDate,
+                      &s.appointmentRules.twDeletedNewerThanDate,
+                      &s.contactRules.olDeletedNewerThanDate,
+                      &s.contactRules.twDeletedNewerThanDate,
+                      &s.taskRules.olDeletedNewerThanDate,
+                      &s.taskRules.twDeletedNewerThanDate};
+}
+
+// True when the date of kDateKeys[index] decides what a run does: "since"
+// while not everything is replicated, a NewerThanDate while its condition is
+// on for a kind that is replicated.
+bool DateInUse(const CReplicationSettings& s, std::size_t index)
+{
+    if (index == 0)
+        return s.all == 0;
+    const std::size_t kind = (index - 1) / 2;
+    const CKindRules& rules = kind == 0 ? s.appointmentRules : kind == 1 ? s.contactRules : s.taskRules;
+    const int replicated = kind == 0 ? s.replicateAppointments : kind == 1 ? s.replicateContacts : s.replicateTasks;
+    const int newerThan = (index - 1) % 2 == 0 ? rules.olDeletedNewerThan : rules.twDeletedNewerThan;
+    return replicated != 0 && newerThan != 0;
+}
+
+// One way a date text reads: the date form (a locale's date pattern) and
+// the date it gives.
+struct CDateReading {
+    const std::string* form;
+    COleDate date;
+};
+
+// Every reading of a date value in the forms that locales write, each with
+// an optional time of day.
+std::vector<CDateReading> DateReadings(std::string_view value)
+{
+    std::vector<CDateReading> readings;
+    std::string_view text = value;
+    while (!text.empty() && IsTrimSpace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && IsTrimSpace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    if (text.empty())
+        return readings;
+    // Each form, with the times of day a value may carry after it.
+    struct CTimedForm {
+        const std::string* form;
+        std::string pattern;
+    };
+    static const std::vector<CTimedForm> timedForms = [] {
+        std::vector<CTimedForm> all;
+        for (const std::string& form : CUserLocale::KnownDatePatterns())
+            for (const char* time : {"", " %H:%M", " %H:%M:%S", "T%H:%M:%S"})
+                all.push_back({&form, form + time});
+        return all;
+    }();
+    for (const CTimedForm& timed : timedForms) {
+        if (!readings.empty() && readings.back().form == timed.form)
+            continue;  // this form read the value already, without a time or with another one
+        const COleDate date = COleDate::ParseWithPattern(text, timed.pattern);
+        if (date.IsValid())
+            readings.push_back({timed.form, date});
+    }
+    return readings;
+}
+
+bool OneDate(const std::vector<CDateReading>& readings)
+{
+    return std::all_of(readings.begin(), readings.end(),
+                       [&](const CDateReading& r) { return r.date == readings.front().date; });
+}
+
+// Reads the date values of one file. A value that reads as one date in
+// every form that reads it is that date. A value that reads as different
+// dates (day or month first) takes, in this order, the form remembered for
+// the file, the one form among its readings that the file's unambiguous date
+// lines show, the locale's form, and day first.
+class CDateForms {
+public:
+    CDateForms(std::string_view remembered, const std::vector<std::string_view>& fileValues) : m_remembered(remembered)
+    {
+        for (const std::string_view value : fileValues) {
+            const std::vector<CDateReading> readings = DateReadings(value);
+            if (!readings.empty() && OneDate(readings))
+                for (const CDateReading& reading : readings)
+                    m_shown.insert(*reading.form);
+        }
+    }
+
+    std::optional<COleDate> Read(std::string_view value) const
+    {
+        const std::vector<CDateReading> readings = DateReadings(value);
+        if (readings.empty())
+            return std::nullopt;
+        if (OneDate(readings))
+            return readings.front().date;
+        const auto in = [&](std::string_view form) -> const CDateReading* {
+            for (const CDateReading& reading : readings)
+                if (*reading.form == form)
+                    return &reading;
+            return nullptr;
+        };
+        if (const CDateReading* reading = in(m_remembered))
+            return reading->date;
+        const CDateReading* shown = nullptr;
+        int shownCount = 0;
+        for (const CDateReading& reading : readings)
+            if (m_shown.contains(*reading.form)) {
+                shown = &reading;
+                ++shownCount;
+            }
+        if (shownCount == 1)
+            return shown->date;
+        if (const CDateReading* reading = in(CUserLocale::Current().DatePattern()))
+            return reading->date;
+        if (const CDateReading* reading = in("%d/%m/%Y"))
+            return reading->date;
+        return readings.front().date;
+    }
+
+private:
+    std::string m_remembered;
+    std::unordered_set<std::string> m_shown;
+};
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (NextCodePoint(text, pos) == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
+// A character of the text in the file's own form: one byte up to U+00FF,
+// a character reference above.
+void AppendFileCharacter(std::string& out, char32_t c)
+{
+    if (c <= 0xFF) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
+    char reference[16];
+    const int length = std::snprintf(reference, sizeof reference, "&#x%x;", static_cast<unsigned>(c));
+    out.append(reference, static_cast<std::size_t>(length));
+}
+
+// The text of a file as an editor may have saved it, in the form of a file
+// written one byte per character: UTF-16 with a byte order mark (either
+// order), UTF-8 that is valid and not plain ASCII (byte order marks passed
+// over), else the bytes as they are. `cutOff` is set when UTF-16 ends
+// inside a character.
+std::string AsFileBytes(std::string_view bytes, bool& cutOff)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        const bool littleEndian = byte(0) == 0xFF;
+        bytes.remove_prefix(2);
+        cutOff = bytes.size() % 2 != 0;
+        const auto unit = [&](std::size_t i) -> char32_t {
+            return littleEndian ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1);
+        };
+        std::string out;
+        out.reserve(bytes.size() / 2);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            char32_t c = unit(i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                i += 2;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            AppendFileCharacter(out, c);
+        }
+        return out;
+    }
+    // A byte order mark that an editor put before the first key (a tool that
+    // adds one without looking may have put it twice).
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    while (bytes.starts_with(kByteOrderMark))
+        bytes.remove_prefix(kByteOrderMark.size());
+    if (IsAscii(bytes) || !IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();)
+        AppendFileCharacter(out, NextCodePoint(bytes, pos));
+    return out;
 }
 
 const char* FlagText(int flag)
@@ -171,7 +400,10 @@ class CLineReader {
 public:
     using Values = std::unordered_map<std::string_view, std::string_view>;
 
-    explicit CLineReader(const Values& values) : m_values(values) {}
+    CLineReader(const Values& values, const CDateForms& dateForms) : m_values(values), m_dateForms(dateForms) {}
+
+    // The date keys whose line is there but reads in no form.
+    std::vector<std::string> unreadableDates;
 
     void Text(const std::string& key, std::string& field)
     {
@@ -195,8 +427,13 @@ public:
 
     void Date(const std::string& key, COleDate& field)
     {
-        if (const auto value = Find(key))
-            SetIfValid(field, COleDate::Parse(*value));
+        const auto value = Find(key);
+        if (!value)
+            return;
+        if (const std::optional<COleDate> date = m_dateForms.Read(*value))
+            field = *date;
+        else
+            unreadableDates.push_back(key);
     }
 
     // Written day first in every locale, so the fixed pattern is tried before
@@ -256,6 +493,7 @@ private:
     }
 
     const Values& m_values;
+    const CDateForms& m_dateForms;
 };
 
 } // namespace
@@ -264,10 +502,14 @@ void CReplicationSettings::SetDefaults()
 {
     const COleDate keptLastRun = lastRun;
     std::string keptUnreadablePath = std::move(m_unreadablePath);
+    CLoadNotes damage;
+    damage.damage = m_notes.damage;
+    damage.damagedPath = std::move(m_notes.damagedPath);
     // The assignment also drops the lines kept by a load.
     *this = CReplicationSettings{};
     lastRun = keptLastRun;
     m_unreadablePath = std::move(keptUnreadablePath);
+    m_notes = std::move(damage);
 
     userName = kDefaultUserName;
     password = kDefaultPassword;
@@ -292,6 +534,17 @@ std::vector<std::string> CReplicationSettings::FileLines() const
         if (m_keptLines[i].kept && *fields[i] == m_keptLines[i].value)
             lines[i] = m_keptLines[i].line;
     }
+    // So does a date line that could not be read, until its date is given.
+    const auto dates = DateFields(*this);
+    for (std::size_t i = 0; i < kDateKeys.size(); ++i) {
+        const CKeptDate& kept = m_notes.keptDates[i];
+        if (!kept.kept || !(*dates[i] == kept.value))
+            continue;
+        const std::string prefix = std::string(kDateKeys[i]) + " = ";
+        for (std::string& line : lines)
+            if (line.starts_with(prefix))
+                line = kept.line;
+    }
     return lines;
 }
 
@@ -301,6 +554,22 @@ std::string CReplicationSettings::FileText() const
     for (const std::string& line : FileLines()) {
         text += line;
         text += "\r\n";
+    }
+    // Bytes that would read back as UTF-8 ("Ã¼" read as "ü") are written as
+    // character references instead, so that the file reads as written.
+    if (!IsAscii(text) && IsValidUtf8(text)) {
+        std::string ascii;
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                ascii.push_back(c);
+                continue;
+            }
+            char reference[8];
+            const int length = std::snprintf(reference, sizeof reference, "&#x%x;",
+                                             static_cast<unsigned>(static_cast<unsigned char>(c)));
+            ascii.append(reference, static_cast<std::size_t>(length));
+        }
+        text = std::move(ascii);
     }
     return text;
 }
@@ -313,19 +582,46 @@ std::vector<std::string> CReplicationSettings::DoubtfulKeys() const
         if (m_keptLines[i].kept && *fields[i] == m_keptLines[i].value)
             keys.emplace_back(kTextKeys[i]);
     }
+    const auto dates = DateFields(*this);
+    for (std::size_t i = 0; i < kDateKeys.size(); ++i) {
+        const CKeptDate& kept = m_notes.keptDates[i];
+        if (kept.kept && *dates[i] == kept.value && DateInUse(*this, i))
+            keys.emplace_back(kDateKeys[i]);
+    }
     return keys;
 }
 
-void CReplicationSettings::ReadFileText(std::string_view bytes)
+std::vector<std::string> CReplicationSettings::MissingKeys() const
 {
-    // A byte order mark that an editor put before the first key (a tool that
-    // adds one without looking may have put it twice).
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    while (bytes.starts_with(kByteOrderMark))
-        bytes.remove_prefix(kByteOrderMark.size());
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < AllKeys().size(); ++i)
+        if (!m_notes.foundKeys[i])
+            keys.push_back(AllKeys()[i]);
+    return keys;
+}
+
+std::string CReplicationSettings::UnreadableReason() const
+{
+    switch (m_notes.damage) {
+    case CLoadNotes::Damage::cutOff:
+        return "ist abgeschnitten (sie endet mitten in einer Zeile)";
+    case CLoadNotes::Damage::noKey:
+        return "enthält keine Zeile, die als Einstellung gelesen werden kann";
+    case CLoadNotes::Damage::none:
+        break;
+    }
+    return "konnte nicht gelesen werden";
+}
+
+void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_view dateForm)
+{
+    bool cutOff = false;
+    const std::string text = AsFileBytes(fileBytes, cutOff);
+    const std::string_view bytes = text;
     const std::vector<std::string_view> lines = SplitLines(bytes);
-    // Key -> raw value of the last line with that key.
+    // Key -> raw value and whole line of the last line with that key.
     CLineReader::Values values;
+    std::unordered_map<std::string_view, std::string_view> wholeLines;
     for (const std::string_view line : lines) {
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
@@ -333,11 +629,42 @@ void CReplicationSettings::ReadFileText(std::string_view bytes)
         std::string_view value = line.substr(equals + 1);
         if (!value.empty() && value.front() == ' ')
             value.remove_prefix(1);
-        values[TrimBytes(line.substr(0, equals))] = value;
+        const std::string_view key = TrimBytes(line.substr(0, equals));
+        values[key] = value;
+        wholeLines[key] = line;
     }
     SetDefaults();
-    CLineReader reader(values);
+    m_notes = CLoadNotes{};
+    std::vector<std::string_view> dateValues;
+    for (const char* key : kDateKeys)
+        if (const auto found = values.find(key); found != values.end())
+            dateValues.push_back(found->second);
+    const CDateForms dateForms(dateForm, dateValues);
+    CLineReader reader(values, dateForms);
     VisitFileLines(*this, reader);
+
+    for (std::size_t i = 0; i < AllKeys().size(); ++i)
+        m_notes.foundKeys[i] = values.contains(AllKeys()[i]);
+    // The programs end every line; a file whose last line has no end was cut
+    // off (a full disk, a copy broken off), whatever it still holds.
+    if (m_notes.foundKeys.none())
+        m_notes.damage = CLoadNotes::Damage::noKey;
+    else if (cutOff || (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n' && !lines.empty() &&
+                        !TrimBytes(lines.back()).empty()))
+        m_notes.damage = CLoadNotes::Damage::cutOff;
+
+    // A date line that no form reads is kept for its field as it stands.
+    const auto dates = DateFields(*this);
+    for (const std::string& key : reader.unreadableDates) {
+        const auto index = static_cast<std::size_t>(
+            std::find_if(kDateKeys.begin(), kDateKeys.end(), [&](const char* k) { return key == k; }) -
+            kDateKeys.begin());
+        if (index == kDateKeys.size())
+            continue;
+        m_notes.keptDates[index] = {true, std::string(wholeLines[key]), *dates[index]};
+        Trace("the line for " + key + " holds no date that can be read; it is kept as it stands, and " + key +
+              " holds its default");
+    }
 
     // The URL, the user name and the password: a line that looks meant for
     // one of them but was not read is kept (the last such line), so that
@@ -360,21 +687,33 @@ void CReplicationSettings::Load(const std::string& path)
 {
     std::string bytes;
     std::string reason;
-    FileReadResult result = FileReadResult::failed;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        // Reading a pipe or a device could wait or run for ever; a directory
-        // holds no settings. None of them is a missing file to be created.
-        reason = "not a regular file";
-    else
-        result = ReadFileBytes(path, bytes, &reason);
+    // A pipe, a device or a directory in the file's place is refused without
+    // waiting, as is a file far larger than any settings file.
+    const FileReadResult result = ReadFileBytes(path, bytes, &reason, kMaxFileBytes);
 
+    // What an earlier load met goes: a file read now, or one made anew, ends
+    // a refusal.
     m_unreadablePath.clear();
+    m_notes = CLoadNotes{};
     switch (result) {
-    case FileReadResult::ok:
-        ReadFileText(bytes);
+    case FileReadResult::ok: {
+        // The form of the dates, as the last save remembered it.
+        char form[64] = {};
+        const ssize_t length = ::getxattr(path.c_str(), kDateFormAttribute, form, sizeof form - 1);
+        const std::string_view remembered(form, length > 0 ? static_cast<std::size_t>(length) : 0);
+        const auto& known = CUserLocale::KnownDatePatterns();
+        ReadFileText(bytes, std::find(known.begin(), known.end(), remembered) != known.end() ? remembered
+                                                                                             : std::string_view());
+        if (m_notes.damage != CLoadNotes::Damage::none) {
+            m_notes.damagedPath = path;
+            Trace(path +
+                  (m_notes.damage == CLoadNotes::Damage::cutOff ? " ends inside a line (cut off)"
+                                                                : " holds no line of a setting") +
+                  ": it is left alone, not saved over, and no replication runs with it");
+        }
         RemoveStaleTemporaryFiles(path);
         break;
+    }
     case FileReadResult::missing:
         SetDefaults();
         Save(path);
@@ -399,16 +738,22 @@ void CReplicationSettings::Load(const std::string& path)
 void CReplicationSettings::Save(const std::string& path) const
 {
     if (CameFromUnreadableFile()) {
-        Trace("not saved to " + path + ": the record holds defaults in place of the unreadable " +
-              m_unreadablePath);
-        ReportToUser("Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + m_unreadablePath +
-                         "> konnte nicht gelesen werden und bleibt unverändert.",
+        Trace("not saved to " + path + ": the record holds defaults in place of the unreadable " + UnreadablePath());
+        ReportToUser("Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + UnreadablePath() + "> " +
+                         UnreadableReason() + " und bleibt unverändert.",
                      MessageBoxIcon::stop);
         return;
     }
     const AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true};
-    if (!WriteFileAtomically(path, FileText(), options))
+    if (!WriteFileAtomically(path, FileText(), options)) {
         ReportToUser("cannot create file <" + path + ">", MessageBoxIcon::stop);
+        return;
+    }
+    // The form of the dates just written, so that a load under another
+    // locale reads them as meant. Where the file system keeps no such
+    // attribute, the load falls back on the file's own dates.
+    const std::string& form = CUserLocale::Current().DatePattern();
+    ::setxattr(path.c_str(), kDateFormAttribute, form.data(), form.size(), 0);
 }
 
 void CReplicationSettings::Trace(std::string_view text)

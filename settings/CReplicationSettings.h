@@ -11,8 +11,27 @@
 // characters above U+00FF through the character references of
 // EncodeLatin1Line).
 //
-// A UTF-8 byte order mark at the start of the file (an editor may add one) is
-// passed over; the file is written without it.
+// The file is read as the text an editor saved: UTF-16 with its byte order
+// mark (either order), UTF-8 (with or without a byte order mark) when the
+// bytes are valid UTF-8 and not plain ASCII, else one byte per character. It
+// is always written one byte per character. A file in which no line holds a
+// key of the file, an empty one among them, and a file that ends inside a
+// line (cut off: the programs end every line) are damaged: they are read as
+// far as they go, but the record counts as one from an unreadable file (see
+// below). The keys whose lines are missing from a file that is otherwise
+// read are told by MissingKeys.
+//
+// Dates (the "since" line and the six NewerThanDate lines) are read in every
+// date form that some locale writes, the ISO form "YYYY-MM-DD" among them. A
+// value that only one form reads (24/11/2026, 11/24/2026, 24.11.2026) means
+// that date whatever the locale. A value that two forms read as different
+// dates (05/11/2026: day or month first) takes the form the file was
+// written with: each save remembers it with the file (an extended attribute),
+// else the form that the file's other date lines show, else the locale's
+// form, else day first. A date line that no form reads keeps its field at
+// the default and is kept byte for byte, as the text lines below; while a
+// rule that decides what a run changes depends on it, a job does not run
+// (DoubtfulKeys).
 //
 // A line that looks meant for the URL, the user name or the password but is
 // not read as it (its key in another case, ":" or a blank in place of "=",
@@ -31,6 +50,7 @@
 #include "settings/CKindRules.h"
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +70,8 @@ public:
     // The last-run time is always written day first, whatever the locale.
     static constexpr const char* kLastRunPattern = "%d/%m/%Y %H:%M:%S";
     static constexpr int kLineCount = 49;
+    // A file larger than this is no settings file (49 short lines).
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
     // Texts are empty and the dates are the zero date; the numbers and flags
     // hold their file defaults.
@@ -106,13 +128,33 @@ public:
     // could not read and kept, while the field still holds the default it
     // got in its place. A job does not run with such a record: it would
     // send the user's name and password to the wrong server, or the wrong
-    // ones to the user's. Copies carry the kept lines.
+    // ones to the user's. Then the date keys whose line could not be read
+    // and is kept while the date decides what a run does: "since" while
+    // `all` is 0, a NewerThanDate while its NewerThan flag is on for a kind
+    // that is replicated. Copies carry the kept lines.
     std::vector<std::string> DoubtfulKeys() const;
 
-    // True when the last Load met a file that exists but cannot be read;
-    // UnreadablePath() names it. Copies carry the mark.
-    bool CameFromUnreadableFile() const { return !m_unreadablePath.empty(); }
-    const std::string& UnreadablePath() const { return m_unreadablePath; }
+    // True when the last Load met a file that exists but cannot be read, or
+    // one that is damaged (cut off, no key at all); UnreadablePath() names
+    // it and UnreadableReason() says what is wrong (German, for the boxes).
+    // Copies carry the mark.
+    bool CameFromUnreadableFile() const
+    {
+        return !m_unreadablePath.empty() || m_notes.damage != CLoadNotes::Damage::none;
+    }
+    const std::string& UnreadablePath() const
+    {
+        return m_unreadablePath.empty() ? m_notes.damagedPath : m_unreadablePath;
+    }
+    std::string UnreadableReason() const;
+
+    // The keys of the lines that the programs always write but the last
+    // load did not find, in file order; their fields hold their defaults.
+    std::vector<std::string> MissingKeys() const;
+
+    // The extended attribute in which a save remembers the form of the file's
+    // dates (a date pattern such as "%m/%d/%Y").
+    static constexpr const char* kDateFormAttribute = "user.tarnwel.date-form";
 
     // The 49 lines as written to the file (Latin-1 bytes, without line ends),
     // and the whole file text with CR LF after each line.
@@ -121,9 +163,10 @@ public:
 
     // Reads a file's bytes into the record as Load does for a readable file:
     // every field takes its default (SetDefaults), then each known line
-    // present with a fitting value sets its field. The vacuum flags are not
+    // present with a fitting value sets its field. `dateForm` is the form
+    // the file's dates were written in, when known. The vacuum flags are not
     // touched.
-    void ReadFileText(std::string_view bytes);
+    void ReadFileText(std::string_view bytes, std::string_view dateForm = {});
 
     friend bool operator==(const CReplicationSettings&, const CReplicationSettings&) = default;
 
@@ -144,6 +187,26 @@ private:
         friend bool operator==(const CKeptLine&, const CKeptLine&) = default;
     };
     std::array<CKeptLine, 3> m_keptLines;
+
+    // A date line the load could not read, with the date its field got in
+    // its place.
+    struct CKeptDate {
+        bool kept = false;
+        std::string line;
+        COleDate value;
+    };
+
+    // What the last load met beyond the values. Not part of the record's
+    // value: records compare equal whatever their loads met.
+    struct CLoadNotes {
+        enum class Damage { none, cutOff, noKey };
+        Damage damage = Damage::none;
+        std::string damagedPath;
+        std::bitset<kLineCount> foundKeys = std::bitset<kLineCount>().set();  // in file order
+        std::array<CKeptDate, 7> keptDates;  // in the order of the date lines
+        friend bool operator==(const CLoadNotes&, const CLoadNotes&) { return true; }
+    };
+    CLoadNotes m_notes;
 };
 
 } // namespace tarnwel

@@ -3,11 +3,13 @@
 #include "platform/base/Text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -155,33 +157,62 @@ std::vector<std::string_view> SplitLines(std::string_view bytes)
     return lines;
 }
 
-FileReadResult ReadFileBytes(const std::string& path, std::string& bytes, std::string* error)
+FileReadResult ReadFileBytes(const std::string& path, std::string& bytes, std::string* error, std::size_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto fail = [&](std::string reason) {
+        if (error)
+            *error = std::move(reason);
+        return FileReadResult::failed;
+    };
+    // O_NONBLOCK: a pipe in the file's place must not keep the open waiting
+    // for a writer; it is refused below, as is every other special file
+    // (reading a device could run for ever). A symbolic link is followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const bool missing = errno == ENOENT;
         if (error)
             *error = SystemError("cannot open", path);
         return missing ? FileReadResult::missing : FileReadResult::failed;
     }
-    std::string content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    if (::fstat(fd, &info) != 0) {
+        std::string reason = SystemError("cannot examine", path);
+        ::close(fd);
+        return fail(std::move(reason));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(path + " is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    std::string content;
+    try {
         content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = SystemError("cannot read", path);
-            ::close(fd);
-            return FileReadResult::failed;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                std::string reason = SystemError("cannot read", path);
+                ::close(fd);
+                return fail(std::move(reason));
+            }
+            // The file may grow while it is read.
+            if (content.size() + static_cast<std::size_t>(got) > maxBytes) {
+                ::close(fd);
+                return fail(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+            }
+            content.append(buffer, static_cast<std::size_t>(got));
         }
-        content.append(buffer, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return fail("not enough memory to read " + path);
     }
     ::close(fd);
     bytes = std::move(content);

@@ -10,6 +10,7 @@
 // so every text survives a write and a read, and a text without such
 // characters is written byte for byte as it stands.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -27,8 +28,15 @@ std::vector<std::string_view> SplitLines(std::string_view bytes);
 
 enum class FileReadResult { ok, missing, failed };
 
-// Reads the whole file. `error` (when given) receives the system's reason.
-FileReadResult ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr);
+// The largest file ReadFileBytes reads unless told otherwise.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
+
+// Reads the whole file. A symbolic link is followed. The open never waits
+// (a pipe without a writer), and anything but a regular file is refused, as
+// is a file larger than `maxBytes` and one for whose bytes there is no
+// memory: `failed`, and `error` (when given) receives the reason.
+FileReadResult ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr,
+                             std::size_t maxBytes = kMaxReadBytes);
 
 struct AtomicWriteOptions {
     // Mode of a file that does not exist yet; the process umask applies.

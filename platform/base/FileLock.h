@@ -28,16 +28,23 @@ public:
     CFileLock(const CFileLock&) = delete;
     CFileLock& operator=(const CFileLock&) = delete;
 
-    // Opens (or makes, mode 0666 less the umask) the file `path` and takes
-    // its lock, trying again until `deadline` while another holder has it.
-    // A file that cannot be opened for writing (a read-only directory that
-    // holds it already) is locked through a read-only descriptor.
+    // Opens (or makes, mode 0600 whatever the umask) the file `path` and
+    // takes its lock, trying again until `deadline` while another holder has
+    // it. Only a regular file of this user that no one else may open is
+    // locked: anything else in its place (a file others may read or write,
+    // even one of ours from an earlier version; another user's file; a
+    // symbolic link; a pipe) is replaced by a new private file first, since
+    // another user may hold it open and so hold the lock. A file of ours
+    // that cannot be opened for writing (a read-only directory that holds it
+    // already) is locked through a read-only descriptor.
     Outcome Lock(const std::string& path, std::chrono::steady_clock::time_point deadline);
     void Unlock();
     bool Held() const { return m_fd >= 0; }
     int Error() const { return m_error; }
 
 private:
+    Outcome LockOpenFile(int fd, std::chrono::steady_clock::time_point deadline);
+
     int m_fd = -1;
     int m_error = 0;
 };

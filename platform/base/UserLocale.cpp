@@ -1,5 +1,6 @@
 #include "platform/base/UserLocale.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <atomic>
@@ -63,6 +64,18 @@ CUserLocale CUserLocale::FromName(std::string_view name)
             best = &form;
     }
     return CUserLocale(std::string(name), best ? best->pattern : kGermanDate);
+}
+
+const std::vector<std::string>& CUserLocale::KnownDatePatterns()
+{
+    static const std::vector<std::string> patterns = [] {
+        std::vector<std::string> all;
+        for (const DateForm& form : kDateForms)
+            if (std::find(all.begin(), all.end(), form.pattern) == all.end())
+                all.emplace_back(form.pattern);
+        return all;
+    }();
+    return patterns;
 }
 
 const CUserLocale& CUserLocale::Current()

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwel {
 
@@ -27,6 +28,9 @@ public:
 
     // The strftime-like pattern of a date-only text, for example "%d.%m.%Y".
     const std::string& DatePattern() const { return m_datePattern; }
+
+    // Every date pattern that some locale writes, each once.
+    static const std::vector<std::string>& KnownDatePatterns();
 
 private:
     CUserLocale(std::string name, std::string datePattern);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -165,4 +166,47 @@ TEST_F(ByteFile, WritesThroughASymbolicLink)
     ASSERT_TRUE(WriteFileAtomically(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(target), "new");
+}
+
+// A reader never waits on what is not a file and never reads without end:
+// a pipe (no writer ever comes), a directory, a device and a file beyond the
+// limit (a huge sparse one) are refused at once with a reason that names
+// the path; a file reached through a link is read where the link points.
+TEST_F(ByteFile, ReadingRefusesWhatIsNoFileAtOnce)
+{
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = Path("folder");
+    fs::create_directory(folder);
+    const std::string sparse = Path("sparse");
+    ASSERT_TRUE(WriteFileAtomically(sparse, ""));
+    fs::resize_file(sparse, std::uintmax_t{1} << 40);
+    const std::string small = Path("small");
+    ASSERT_TRUE(WriteFileAtomically(small, "0123456789"));
+    const struct {
+        std::string path;
+        std::size_t limit;
+        const char* reason;
+    } cases[] = {
+        {fifo, kMaxReadBytes, "not a regular file"},
+        {folder, kMaxReadBytes, "not a regular file"},
+        {"/dev/zero", kMaxReadBytes, "not a regular file"},
+        {sparse, kMaxReadBytes, "larger than"},
+        {small, 9, "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = "untouched", error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReadFileBytes(c.path, bytes, &error, c.limit), FileReadResult::failed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(bytes, "untouched");
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    }
+    std::string bytes;
+    EXPECT_EQ(ReadFileBytes(small, bytes, nullptr, 10), FileReadResult::ok);
+    EXPECT_EQ(bytes, "0123456789");
+    fs::create_symlink(small, Path("link"));
+    EXPECT_EQ(Read(Path("link")), "0123456789");
 }

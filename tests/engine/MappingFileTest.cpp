@@ -9,8 +9,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -644,6 +646,14 @@ TEST_F(MappingFile, FilesAndJournalAreTheUsersAloneWhateverTheUmask)
             ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
             file.Save(table);
             EXPECT_EQ(mode(Path()), 0600u);
+            ASSERT_TRUE(file.RecordStoreId("store-" + std::to_string(mask)));
+            EXPECT_EQ(mode(file.StoreIdPath()), 0600u);
+            ASSERT_TRUE(file.RecordStoreRevision("7"));
+            EXPECT_EQ(mode(file.StoreRevisionPath()), 0600u);
+            table.AddMapping("S2", "E2");
+            file.JournalAdd("S2", "E2", table);
+            file.Save(table);
+            EXPECT_EQ(mode(file.CopyPath()), 0600u);
         }
         ::umask(previous);
     }
@@ -724,6 +734,26 @@ TEST_F(MappingFile, SaveThatCannotCreateItsFileGoesOn)
     EXPECT_EQ(m_dir.EntryCount(), 0);
 }
 
+// A store that writes no record (a run refused for another store) leaves
+// no empty journal; one with a record keeps it for the next load.
+TEST_F(MappingFile, AStoreWithoutRecordsLeavesNoJournal)
+{
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".journal"));
+    {
+        CMappingFile file(Path());
+        CMappingTable table;
+        ASSERT_TRUE(file.Load(table));
+        table.AddMapping("S1", "E1");
+        file.JournalAdd("S1", "E1", table);
+    }
+    EXPECT_EQ(Read(Path() + ".journal"), "add E1 S1\r\n");
+}
+
 using MappingFileDeathTest = MappingFile;
 
 TEST_F(MappingFileDeathTest, UnreadableFileEndsTheProgram)
@@ -734,6 +764,31 @@ TEST_F(MappingFileDeathTest, UnreadableFileEndsTheProgram)
     CMappingTable table;
     EXPECT_EXIT(CMappingFile(Path()).Load(table), ::testing::ExitedWithCode(1),
                 "ERROR: cannot read from mapping file");
+}
+
+// A pipe in the place of the file, its journal or its identity file (or a
+// file far too large) never keeps the run waiting: the program ends at once
+// with its message, and the trace names the file and the reason.
+TEST_F(MappingFileDeathTest, APipeInPlaceOfAnyFileEndsTheProgramAtOnce)
+{
+    CScopedUiBackend toStandardError{DefaultUiBackend()};
+    for (const char* suffix : {"", ".journal", ".store"}) {
+        SCOPED_TRACE(suffix);
+        const std::string pipe = Path() + suffix;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EXIT(
+            {
+                CMappingTable table;
+                CMappingFile(Path(), [](const std::string& text) { std::cerr << text << '\n'; }).Load(table);
+            },
+            ::testing::ExitedWithCode(1), "not a regular file(.|\n)*ERROR: cannot read from mapping file");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        ::unlink(pipe.c_str());
+    }
+    // Once the pipe is gone, the file loads as ever.
+    CMappingTable table;
+    EXPECT_TRUE(CMappingFile(Path()).Load(table));
 }
 
 TEST_F(MappingFileDeathTest, DiskFullPartWayEndsTheProgramAndKeepsThePreviousFile)

@@ -24,6 +24,7 @@
 namespace tarnwel {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::Contains;
 using testing::ElementsAreArray;
@@ -52,6 +53,7 @@ public:
         Record("control " + std::to_string(main_dialog::StatusControlOf(kind)));
     }
     void ShowStatus(int stringId) override { Record("status " + std::to_string(stringId)); }
+    void ShowNotice(std::string text) override { Record("notice " + text); }
     void ShowStatusCount(int stringId, int first, int second) override
     {
         Record("status " + std::to_string(stringId) + " " + std::to_string(first) + " " + std::to_string(second));
@@ -277,6 +279,61 @@ TEST_F(ReplicationJobTest, SettingsFromAnUnreadableFileNeitherReplicateNorSave)
     EXPECT_FALSE(job->IsRunning());
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(FileText("maps_appo.ids"), "<missing>");
+}
+
+// A settings file cut off inside a line, one without any line of a setting,
+// or a date that decides deletions and cannot be read: no run, nothing
+// saved over the file, and a box that names the file or the line. A file of
+// whole lines that lacks some runs and names them once.
+TEST_F(ReplicationJobTest, DamagedSettingsOrAnUnreadableDateInUseNeitherReplicateNorSave)
+{
+    const std::string head = "URL = http://localhost:9/x\r\nusername = user\r\npassword = vezi\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string box;
+    } cases[] = {
+        {"cut off after three lines", head + "sin", "> ist abgeschnitten (sie endet mitten in einer Zeile).\r\n"},
+        {"no line of a setting", "Colour = blue\r\n",
+         "> enthält keine Zeile, die als Einstellung gelesen werden kann."},
+        {"unreadable date in use", head + "Appo OLDeleted NewerThan = 1\r\nAppo OLDeleted NewerThanDate = 5. Nov\r\n",
+         "kann die Zeile für \"Appo OLDeleted NewerThanDate\" nicht gelesen werden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        CHoldingSink sink;
+        auto job = MakeJob(sink, true, false, false);
+        const std::string path = job->m_settingsPath;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        job->m_settings.Load(path);
+        Serve(*job, kTwoAppointmentsAndATask);
+        ASSERT_TRUE(job->Start(nullptr, 0));
+        job->Join();
+        EXPECT_EQ(job->Result(), 1);
+        ASSERT_FALSE(m_boxes.empty());
+        EXPECT_THAT(m_boxes.back(), AllOf(HasSubstr("Es wird nicht repliziert"), HasSubstr(c.box)));
+        EXPECT_EQ(FileText("TarnwelClient.ini"), c.bytes);
+        EXPECT_EQ(FileText("maps_appo.ids"), "<missing>");
+    }
+
+    m_boxes.clear();
+    CHoldingSink sink;
+    auto job = MakeJob(sink, true, false, false);
+    std::ofstream(job->m_settingsPath, std::ios::binary) << head << "Appo Ovr Action = 2\r\n";
+    job->m_settings.Load(job->m_settingsPath);
+    Serve(*job, kTwoAppointmentsAndATask);
+    ASSERT_TRUE(job->Start(nullptr, 0));
+    job->Join();
+    EXPECT_EQ(job->Result(), 0);
+    const std::vector<std::string> calls = sink.Calls();
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("notice "); }),
+        1);
+    EXPECT_THAT(calls, Contains(AllOf(HasSubstr("notice Einstellungsdatei " + job->m_settingsPath),
+                                      HasSubstr("\"since\", \"all\""), Not(HasSubstr("\"URL\"")),
+                                      Not(HasSubstr("\"Appo Ovr Action\"")), HasSubstr("fehlen"))));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 // Another run holds the working directory or the local store for the whole

@@ -343,6 +343,8 @@ TEST_F(StoreIdentity, TheMappingFileKeepsToTheStoreItsPairsWereMadeWith)
         }
         EXPECT_EQ(FileText("maps_appo.ids.store"), c.recordedAfter.empty() ? opened + "\r\n" : c.recordedAfter);
         EXPECT_EQ(FileText("maps_appo.ids"), c.pairs);
+        // Used or refused, a store that wrote no record leaves no empty journal.
+        EXPECT_EQ(std::filesystem::exists("maps_appo.ids.journal"), std::string(c.name) == "pairs only in the journal");
         if (c.store == missing) {
             EXPECT_EQ(std::filesystem::exists(missing), c.ready);
         }

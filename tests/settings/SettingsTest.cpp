@@ -1,6 +1,7 @@
 #include "settings/CReplicationSettings.h"
 
 #include "platform/base/ByteFile.h"
+#include "platform/base/Text.h"
 #include "platform/base/UserLocale.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/FileSizeLimit.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace tarnwel;
@@ -625,6 +627,13 @@ TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndIsNeverSavedOver)
          }},
         // A device would be read for ever; nothing in the directory changes.
         {"endless device", [](const std::string&) { return std::string("/dev/zero"); }},
+        // Far larger than any settings file (sparse): refused, not read.
+        {"huge sparse file",
+         [](const std::string& path) {
+             Write(path, "URL = x\r\n");
+             fs::resize_file(path, std::uintmax_t{1} << 40);
+             return path;
+         }},
         {"no read permission",
          [](const std::string& path) {
              Distinct().Save(path);
@@ -864,5 +873,184 @@ TEST_F(SettingsFile, OddLinesNeverCostTheUsersServerNameOrPassword)
     CReplicationSettings loaded;
     loaded.Load(Path());
     EXPECT_EQ(loaded, DistinctLoaded());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+namespace {
+
+// `utf8` as UTF-16 with its byte order mark.
+std::string Utf16(const std::string& utf8, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    const auto unit = [&](char16_t u) {
+        const char bytes[2] = {static_cast<char>(littleEndian ? u & 0xFF : u >> 8),
+                               static_cast<char>(littleEndian ? u >> 8 : u & 0xFF)};
+        out.append(bytes, 2);
+    };
+    for (const char32_t c : ToUtf32(utf8)) {
+        if (c > 0xFFFF) {
+            unit(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A file saved by an editor as UTF-16 (either byte order) or UTF-8 keeps the
+// user's server, name, password (one above U+00FF too) and rules; a save
+// writes it back one byte per character.
+TEST_F(SettingsFile, FilesSavedAsUtf16OrUtf8KeepEveryValue)
+{
+    CReplicationSettings expected = DistinctLoaded();
+    expected.password = "p\xE2\x82\xAC\xF0\x9F\x98\x80ss";  // € and an emoji
+    std::string utf8;
+    for (const std::string& line : expected.FileLines())
+        utf8 += DecodeLatin1Line(line) + "\r\n";
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"UTF-16 LE", Utf16(utf8, true)},
+                                                          {"UTF-16 BE", Utf16(utf8, false)},
+                                                          {"UTF-8", utf8},
+                                                          {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8}}) {
+        SCOPED_TRACE(name);
+        Write(Path(), bytes);
+        CReplicationSettings loaded;
+        loaded.Load(Path());
+        EXPECT_EQ(loaded, expected);
+        EXPECT_FALSE(loaded.CameFromUnreadableFile());
+        EXPECT_TRUE(loaded.MissingKeys().empty());
+        loaded.Save(Path());
+        EXPECT_EQ(Read(Path()), expected.FileText());
+    }
+    // The program's own bytes that happen to be valid UTF-8 ("Ã¼") are
+    // written so that they read back as they were.
+    CReplicationSettings odd = DistinctLoaded();
+    odd.userName = "\xC3\x83\xC2\xBC";
+    odd.Save(Path());
+    CReplicationSettings loaded;
+    loaded.Load(Path());
+    EXPECT_EQ(loaded.userName, odd.userName);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A file cut off inside a line (the programs end every line) and one in
+// which no line holds a setting are read as far as they go, left alone and
+// never saved over; the box of a save names the file and what is wrong. A
+// file of whole lines that lacks some is read and names them.
+TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
+{
+    const std::string whole = Distinct().FileText();
+    const std::string three = "URL = http://a/x\r\nusername = anna\r\npassword = p\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // nullptr: not damaged
+    } cases[] = {
+        {"cut inside the fourth line", three + "since = 03.0", "ist abgeschnitten (sie endet mitten in einer Zeile)"},
+        {"last line end missing", whole.substr(0, whole.size() - 2),
+         "ist abgeschnitten (sie endet mitten in einer Zeile)"},
+        {"UTF-16 cut inside a character", Utf16(whole, true).substr(0, 99),
+         "ist abgeschnitten (sie endet mitten in einer Zeile)"},
+        {"no line of a setting", "Colour = blue\r\n", "enthält keine Zeile, die als Einstellung gelesen werden kann"},
+        {"empty", "", "enthält keine Zeile, die als Einstellung gelesen werden kann"},
+        {"UTF-16 without its mark", Utf16(whole, true).substr(2),
+         "enthält keine Zeile, die als Einstellung gelesen werden kann"},
+        {"three whole lines", three, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        Write(Path(), c.bytes);
+        CReplicationSettings loaded;
+        loaded.Load(Path());
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(loaded.CameFromUnreadableFile(), c.reason != nullptr);
+        if (!c.reason) {
+            EXPECT_EQ(loaded.userName, "anna");
+            EXPECT_EQ(loaded.MissingKeys().size(), 46u);
+            EXPECT_EQ(loaded.MissingKeys().front(), "since");
+            continue;
+        }
+        EXPECT_EQ(loaded.UnreadablePath(), Path());
+        loaded.Save(Path());
+        ExpectOneStopBox(m_boxes, "Die Einstellungen werden nicht gespeichert: die Einstellungsdatei <" + Path() +
+                                      "> " + c.reason + " und bleibt unverändert.");
+        EXPECT_EQ(Read(Path()), c.bytes);
+        // Once the user removed the file, a load makes it anew.
+        fs::remove(Path());
+        loaded.Load(Path());
+        EXPECT_FALSE(loaded.CameFromUnreadableFile());
+        EXPECT_EQ(Read(Path()), loaded.FileText());
+    }
+}
+
+// The dates keep their meaning when the locale changes between runs
+// (en_GB, then en_US, then en_GB again), also a date that reads either day
+// or month first: the save remembers the form with the file, and without
+// that the file's other dates show it. A date that reads in no form keeps
+// its line byte for byte, and stops a run while a rule depends on it.
+TEST_F(SettingsFile, DatesKeepTheirMeaningAcrossLocales)
+{
+    CReplicationSettings written = DistinctLoaded();
+    const COleDate fifthOfNovember = COleDate::FromFields(2026, 11, 5);
+    const COleDate late = COleDate::FromFields(2026, 11, 24);
+    written.since = fifthOfNovember;
+    written.appointmentRules.olDeletedNewerThanDate = fifthOfNovember;
+    written.contactRules.twDeletedNewerThanDate = late;
+    const auto expectDates = [&](const CReplicationSettings& s) {
+        EXPECT_EQ(s.since, fifthOfNovember);
+        EXPECT_EQ(s.appointmentRules.olDeletedNewerThanDate, fifthOfNovember);
+        EXPECT_EQ(s.contactRules.twDeletedNewerThanDate, late);
+    };
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered ? "form remembered with the file" : "form shown by the file's dates");
+        CUserLocale::Use("en_GB.UTF-8");
+        written.Save(Path());
+        for (const char* locale : {"en_US.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            if (!remembered)
+                ::removexattr(Path().c_str(), CReplicationSettings::kDateFormAttribute);
+            CUserLocale::Use(locale);
+            CReplicationSettings loaded;
+            loaded.Load(Path());
+            expectDates(loaded);
+            loaded.Save(Path());
+        }
+    }
+
+    // Hand-written forms of any locale, ISO 8601 among them, read as meant.
+    CUserLocale::Use("en_US.UTF-8");
+    for (const char* text : {"2026-11-05", "05.11.2026", "2026/11/05", " 11/05/2026 "}) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> lines = Distinct().FileLines();
+        lines[3] = std::string("since = ") + text;
+        Write(Path(), Join(lines));
+        CReplicationSettings loaded;
+        loaded.Load(Path());
+        EXPECT_EQ(loaded.since, fifthOfNovember);
+    }
+
+    // Unreadable: kept as it stands until a date is given; doubtful while in use.
+    std::vector<std::string> lines = Distinct().FileLines();
+    lines[3] = "since = 5. Nov";
+    lines[17] = "Appo OLDeleted NewerThanDate = gestern";
+    Write(Path(), Join(lines));
+    CReplicationSettings loaded;
+    loaded.Load(Path());
+    EXPECT_EQ(loaded.DoubtfulKeys(), (std::vector<std::string>{"since"}));  // all 0; appointments off
+    loaded.replicateAppointments = 1;
+    EXPECT_EQ(loaded.DoubtfulKeys(), (std::vector<std::string>{"since", "Appo OLDeleted NewerThanDate"}));
+    loaded.all = 1;
+    loaded.appointmentRules.olDeletedNewerThan = 0;
+    EXPECT_TRUE(loaded.DoubtfulKeys().empty());
+    loaded.Save(Path());
+    EXPECT_EQ(Lines(Read(Path()))[3], "since = 5. Nov");
+    EXPECT_EQ(Lines(Read(Path()))[17], "Appo OLDeleted NewerThanDate = gestern");
+    loaded.since = fifthOfNovember;
+    loaded.Save(Path());
+    EXPECT_EQ(Lines(Read(Path()))[3], "since = 11/05/2026");
     EXPECT_TRUE(m_boxes.empty());
 }

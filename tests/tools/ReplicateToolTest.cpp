@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -291,6 +292,50 @@ TEST_F(ReplicateToolTest, AnUnreadableSettingsFileEndsWithoutARunAndAStatusOfIts
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("maps_appo.ids")));
 }
 
+// A pipe in place of any file the run reads (settings, mapping file, its
+// journal, its identity file) ends the run within seconds with a message,
+// while nothing changes; once the pipe is gone the next run works.
+TEST_F(ReplicateToolTest, APipeInPlaceOfAnyFileEndsTheRunAtOnceAndTheNextRunWorks)
+{
+    test::CReferenceServer server;
+    ASSERT_THAT(Store({"add", "appointment", "Subject=Zahnarzt", "Start=2026-03-03 08:30:00",
+                       "End=2026-03-03 09:00:00"}),
+                Not(IsEmpty()));
+    const std::string settings = "URL = " + server.Url() +
+                                 "\r\nusername = user\r\npassword = vezi\r\nCategory checkboxes = 1 0 0\r\n";
+    WriteFile("TarnwelClient.ini", settings);
+    ASSERT_EQ(Replicate({}).exitCode, 0);
+    const std::string local = StoreContent();
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"TarnwelClient.ini", "kann nicht gelesen werden"},
+        {"maps_appo.ids", "ERROR: cannot read from mapping file"},
+        {"maps_appo.ids.journal", "ERROR: cannot read from mapping file"},
+        {"maps_appo.ids.store", "ERROR: cannot read from mapping file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.Path(c.name);
+        std::string kept;
+        ReadFileBytes(path, kept);
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const CProgramResult refused = Replicate({});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(refused.exitCode, 1) << refused.output << refused.errors;
+        EXPECT_THAT(refused.output + refused.errors, HasSubstr(c.message));
+        std::filesystem::remove(path);
+        if (!kept.empty())
+            WriteFile(c.name, kept);
+        const CProgramResult next = Replicate({});
+        EXPECT_EQ(next.exitCode, 0) << next.output << next.errors;
+    }
+    EXPECT_EQ(StoreContent(), local);  // each item once, nothing changed
+}
+
 // A settings file as an editor saves it (a byte order mark, CR line ends) is
 // read right, and the temporary file of a save that a kill cut off, which
 // holds the password, is gone after the next run. Every file the run makes is
@@ -317,6 +362,12 @@ TEST_F(ReplicateToolTest, ASettingsFileWithAByteOrderMarkReplicatesAndAStraySave
     ReadFileBytes(m_dir.Path("maps_appo.ids"), mapping);
     EXPECT_THAT(mapping, Not(IsEmpty()));
     for (const char* name : {"TarnwelClient.ini", "maps_appo.ids", "store.db"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(m_dir.Path(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+    // The identity file and the locks too.
+    for (const char* name : {"maps_appo.ids.store", "TarnwelClient.lock", "store.db.lock"}) {
         struct stat info {};
         ASSERT_EQ(::stat(m_dir.Path(name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
