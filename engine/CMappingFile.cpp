@@ -176,70 +176,13 @@ bool CanWriteBeside(const std::string& path)
 }
 
 // The copy is never larger than this; a larger file is not the copy.
-constexpr off_t kCopySizeLimit = off_t{256} << 20;
+constexpr std::size_t kCopySizeLimit = std::size_t{256} << 20;
 
 enum class CopyReadResult { ok, missing, refused };
 
-// Reads the copy without waiting: anything but a regular file (a FIFO, a
-// device, a directory in its place) and a file beyond the limit are refused
-// before a byte is read. `sizeWanted` (when given): a file of another size is
-// refused unread. `why` receives the reason of a refusal.
-CopyReadResult ReadCopyBytes(const std::string& path, std::string& bytes, std::string& why,
-                             std::optional<std::size_t> sizeWanted = std::nullopt)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return errno == ENOENT ? CopyReadResult::missing : CopyReadResult::refused;
-    }
-    struct stat info {};
-    CopyReadResult result = CopyReadResult::ok;
-    if (::fstat(fd, &info) != 0) {
-        why = std::strerror(errno);
-        result = CopyReadResult::refused;
-    } else if (!S_ISREG(info.st_mode)) {
-        why = "not a regular file";
-        result = CopyReadResult::refused;
-    } else if (info.st_size > kCopySizeLimit) {
-        why = "larger than " + std::to_string(kCopySizeLimit >> 20) + " MiB";
-        result = CopyReadResult::refused;
-    } else if (sizeWanted && static_cast<std::size_t>(info.st_size) != *sizeWanted) {
-        why = "another size";
-        result = CopyReadResult::refused;
-    }
-    if (result == CopyReadResult::ok) {
-        try {
-            std::string content;
-            content.reserve(static_cast<std::size_t>(info.st_size));
-            char buffer[65536];
-            for (;;) {
-                const ssize_t got = ::read(fd, buffer, sizeof buffer);
-                if (got == 0)
-                    break;
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0 ||
-                    content.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(kCopySizeLimit)) {
-                    why = got < 0 ? std::strerror(errno) : "it grew while it was read";
-                    result = CopyReadResult::refused;
-                    break;
-                }
-                content.append(buffer, static_cast<std::size_t>(got));
-            }
-            if (result == CopyReadResult::ok)
-                bytes = std::move(content);
-        } catch (const std::bad_alloc&) {
-            why = "no memory for it";
-            result = CopyReadResult::refused;
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
 // Whether the copy holds `expected`, compared as it is read, in pieces, so
 // that the usual load (a copy with the file's bytes) allocates nothing:
-// `refused` as for ReadCopyBytes, `ok` when it holds them, `missing`.
+// `refused` as ReadFileBytes refuses, `ok` when it holds them, `missing`.
 CopyReadResult CopyHolds(const std::string& path, std::string_view expected, bool& holds)
 {
     holds = false;
@@ -901,15 +844,18 @@ void CMappingFile::CheckCopy(const std::string* fileBytes, bool fileLostPairs, c
             break;  // said below
         }
     }
+    // Read without waiting: anything but a regular file (a FIFO, a device, a
+    // directory in its place) and a file beyond the limit are refused before
+    // a byte is read.
     std::string bytes, why;
-    switch (ReadCopyBytes(CopyPath(), bytes, why)) {
-    case CopyReadResult::ok:
+    switch (ReadFileBytes(CopyPath(), bytes, &why, kCopySizeLimit)) {
+    case FileReadResult::ok:
         break;
-    case CopyReadResult::missing:
+    case FileReadResult::missing:
         if (fileLostPairs)
             Log(m_path + ": lost pairs, and there is no copy to take them from");
         return;
-    case CopyReadResult::refused:
+    case FileReadResult::failed:
         Log(CopyPath() + ": not used (" + why + ")");
         if (!fileLostPairs)
             removeStale("cannot be read");
