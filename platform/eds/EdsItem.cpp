@@ -143,7 +143,9 @@ CEdsItem::CEdsItem(std::shared_ptr<CEdsSession> session, const CPimKindInfo& kin
     // from when it is saved.
     if (m_text.empty())
         m_parsed = object.parsed;
-    m_data.uid = object.uid;
+    // A listed contact comes without its UID: the one its card holds.
+    if (!object.uid.empty())
+        m_data.uid = object.uid;
     m_data.rid = object.rid;
     m_changed.assign(kind.properties.size(), false);
 }

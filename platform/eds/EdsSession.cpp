@@ -556,21 +556,15 @@ std::vector<CEdsObject> CEdsSession::ListObjects(PimKind kind)
                 return e_book_client_get_contacts_finish(E_BOOK_CLIENT(client), result, &contacts, error) != FALSE;
             },
             StillServedProbe(kind));
-        std::vector<EContact*> cards;
-        for (GSList* at = contacts; at != nullptr; at = at->next)
-            cards.push_back(E_CONTACT(at->data));
-        objects.resize(cards.size());
-        EdsForEachInParallel(cards.size(), [&cards, &objects](std::size_t index) {
-            EContact* contact = cards[index];
-            // The text first: a card not parsed yet gives the text it came
-            // as, cheaply; reading the UID parses the card, which the item
-            // then reads from (EdsReadParsedItem) instead of parsing the
-            // text once more.
-            gchar* vcard = e_vcard_to_string(E_VCARD(contact), EVC_FORMAT_VCARD_30);
-            const char* uid = static_cast<const char*>(e_contact_get_const(contact, E_CONTACT_UID));
-            objects[index] = {uid != nullptr ? uid : "", "", vcard, ParsedRef(contact)};
+        // The cards as the data server sent them: a card not parsed yet
+        // gives its text as it came, cheaply, and the item reads it from
+        // there (EdsReadItem), UID and all.
+        objects.reserve(g_slist_length(contacts));
+        for (GSList* at = contacts; at != nullptr; at = at->next) {
+            gchar* vcard = e_vcard_to_string(E_VCARD(at->data), EVC_FORMAT_VCARD_30);
+            objects.push_back({"", "", vcard, {}});
             g_free(vcard);
-        });
+        }
         return objects;
     }
     GSList* components = nullptr;

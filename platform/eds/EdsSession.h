@@ -35,7 +35,10 @@ namespace tarnwel {
 // holds the same item parsed (EdsParseItem: an ICalComponent or an
 // EContact), so that reading or sending it does not parse the text again;
 // a calendar's list leaves `text` empty then, as most listed items are only
-// read (EdsObjectText makes it when it is needed).
+// read (EdsObjectText makes it when it is needed). An address book's list
+// gives the cards' texts alone, the UID left empty: it is read from the
+// card with the rest (EdsReadItem reads most cards without parsing them
+// into the library's objects).
 struct CEdsObject {
     std::string uid;
     std::string rid;
