@@ -36,9 +36,9 @@ namespace tarnwel {
 // EContact), so that reading or sending it does not parse the text again;
 // a calendar's list leaves `text` empty then, as most listed items are only
 // read (EdsObjectText makes it when it is needed). An address book's list
-// gives the cards' texts alone, the UID left empty: it is read from the
-// card with the rest (EdsReadItem reads most cards without parsing them
-// into the library's objects).
+// leaves the text empty too, and the UID: a card not parsed yet gives its
+// text as it came, from which the item reads it with the rest (EdsReadItem
+// reads most cards without the library's parse).
 struct CEdsObject {
     std::string uid;
     std::string rid;
