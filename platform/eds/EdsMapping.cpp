@@ -999,12 +999,17 @@ struct CCardField {
     std::vector<std::string> values;  // split at each ";" that is no escape
 };
 
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t at = 0; at < a.size(); ++at)
-        if (g_ascii_tolower(a[at]) != g_ascii_tolower(b[at]))
+        if (AsciiLower(a[at]) != AsciiLower(b[at]))
             return false;
     return true;
 }
@@ -1020,11 +1025,14 @@ bool ReadPlainValues(std::string_view text, std::vector<std::string>& values)
 {
     values.emplace_back();
     for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == ';') {
+        // The plain run up to the next separator or escape at once.
+        const std::size_t special = text.find_first_of(";\\", at);
+        values.back().append(text.substr(at, special == std::string_view::npos ? special : special - at));
+        if (special == std::string_view::npos)
+            break;
+        at = special;
+        if (text[at] == ';') {
             values.emplace_back();
-        } else if (c != '\\') {
-            values.back() += c;
         } else {
             if (++at == text.size())
                 return false;
