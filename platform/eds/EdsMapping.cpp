@@ -1360,7 +1360,8 @@ bool ReadPlainContact(const CPimKindInfo& kind, const std::vector<CCardField>& f
         else if (name == kOrderName)
             item.order = std::atof(value.c_str());
         else if (name.rfind(kUserPrefix, 0) == 0)
-            item.userValues[name.substr(std::strlen(kUserPrefix))] = {field.name.substr(std::strlen(kUserPrefix)), value};
+            item.userValues[name.substr(std::strlen(kUserPrefix))] = {field.name.substr(std::strlen(kUserPrefix)),
+                                                                      value};
     }
     return true;
 }

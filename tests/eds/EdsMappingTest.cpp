@@ -125,21 +125,27 @@ TEST(EdsMappingTest, CardsReadFromTheirTextGiveWhatTheLibraryReads)
          "X-TARNWEL-USER-ContactSalutation:Herr%3B Dr.\r\nREV:2026-12-12T20:38:47Z\r\nEND:VCARD",
          true},
         {"names and parameters in any case, groups, unmarked numbers beside marked ones",
-         begin + "n:Muster;Eva\r\ntel;type=work:1\r\nTEL;TYPE=WORK,VOICE,PREF;x-tarnwel-slot=1:2\r\n"
+         begin +
+             "n:Muster;Eva\r\ntel;type=work:1\r\nTEL;TYPE=WORK,VOICE,PREF;x-tarnwel-slot=1:2\r\n"
              "item1.TEL;TYPE=HOME;TYPE=FAX:3\r\nTEL;TYPE=CELL:4\r\nTEL;TYPE=HOME,VOICE:5\r\nTEL;TYPE=HOME:6\r\n"
              "TEL;TYPE=PAGER:7\r\nitem2.EMAIL;TYPE=INTERNET:a@example.org\r\nEMAIL;X-TARNWEL-SLOT=0:b@example.org\r\n"
-             "EMAIL:c@example.org\r\nx-tarnwel-user-MixedCase:Wert\r\n" + end,
+             "EMAIL:c@example.org\r\nx-tarnwel-user-MixedCase:Wert\r\n" +
+             end,
          true},
         {"a card without N, an organisation alone, addresses of several types and few parts",
-         begin + "FN:Eva Muster\r\nORG:Firma\r\nADR;TYPE=HOME,POSTAL:;;Gasse 2\r\n"
-             "ADR;TYPE=work;TYPE=pref:Postfach;;Weg 3;Thun;;3600\r\nADR;TYPE=HOME:;;Zweite\r\n" + end,
+         begin +
+             "FN:Eva Muster\r\nORG:Firma\r\nADR;TYPE=HOME,POSTAL:;;Gasse 2\r\n"
+             "ADR;TYPE=work;TYPE=pref:Postfach;;Weg 3;Thun;;3600\r\nADR;TYPE=HOME:;;Zweite\r\n" +
+             end,
          true},
         {"escapes, line ends marked CR LF, LF alone, a fold by a tab, empty and repeated fields",
          "BEGIN:VCARD\nVERSION:3.0\nUID:k-2\nNOTE:a\\\\b\\;c\\,d\\Ne\\n\n\tf\nNOTE:second\nTITLE:\n"
          "URL:http://example.org/a\\;b\nX-TARNWEL-CRLF:Body\nREV:20260101T120000Z\nEND:VCARD\n",
          true},
-        {"quoted-printable of an old card", "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:k-3\r\n"
-         "NOTE;ENCODING=QUOTED-PRINTABLE:Gr=C3=BC=\r\nsse\r\nEND:VCARD\r\n", false},
+        {"quoted-printable of an old card",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:k-3\r\n"
+         "NOTE;ENCODING=QUOTED-PRINTABLE:Gr=C3=BC=\r\nsse\r\nEND:VCARD\r\n",
+         false},
         {"a photo in base64", begin + "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n TkZJRgABAQ\r\nNOTE:n\r\n" + end, false},
         {"a quoted type", begin + "TEL;TYPE=\"WORK\":1\r\n" + end, false},
         {"a note of several values", begin + "NOTE:a;b\r\n" + end, false},
