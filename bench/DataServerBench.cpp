@@ -18,6 +18,9 @@
 // once and writes every item), the no-op run against listing alone. Times are
 // wall times: most of the work is the data server's, another process. Each
 // figure is the median of the repeats; the goal is at most 2 times each.
+// Beside each run stands the part of it spent getting the server's items
+// (from the request to the last item read), most of which is the reference
+// server's own work.
 //
 //   tarnwel_bench_dataserver [appointments|contacts] [--count N] [--repeats R]
 //       default: both kinds, N = 10000, R = 3
@@ -224,12 +227,25 @@ std::vector<std::string> ContactTexts(int count)
 
 // Counts the work that a run queued, from its progress texts: texts whose
 // first number is the size of a queue, and texts shown once for each record a
-// queue works off.
+// queue works off. Times the fetch of the server's items too.
 class CQueuedWorkSink : public test::CSilentProgressSink {
 public:
     CQueuedWorkSink(std::vector<int> sizeTexts, std::vector<int> recordTexts)
         : m_sizeTexts(std::move(sizeTexts)), m_recordTexts(std::move(recordTexts))
     {
+    }
+
+    void ShowStatus(int stringId) override
+    {
+        if (stringId == string_id::kFetchingServerData)
+            m_fetchStart = Clock::now();
+    }
+
+    void OnServerItemsFetched(int) override
+    {
+        if (m_fetchStart != Clock::time_point())
+            m_fetch += SecondsSince(m_fetchStart);
+        m_fetchStart = Clock::time_point();
     }
 
     void ShowStatusCount(int stringId, int first, int) override
@@ -244,11 +260,14 @@ public:
     }
 
     int Queued() const { return m_queued; }
+    double FetchSeconds() const { return m_fetch; }
 
 private:
     std::vector<int> m_sizeTexts;
     std::vector<int> m_recordTexts;
     int m_queued = 0;
+    Clock::time_point m_fetchStart;
+    double m_fetch = 0;
 };
 
 struct CKind {
@@ -288,6 +307,8 @@ const CKind kContacts{
 struct CMeasurement {
     double initial = 0;  // Tarnwel's initial run
     double noop = 0;     // Tarnwel's run with nothing to do
+    double initialFetch = 0;  // of the initial run: getting the server's items
+    double noopFetch = 0;     // the same of the run with nothing to do
     double create = 0;   // the libraries alone: creating every item
     double list = 0;     // the libraries alone: listing the folder
 };
@@ -304,7 +325,8 @@ std::string Failure(const CKind& kind, const char* what, std::size_t found, std:
            "; the figures would mean nothing";
 }
 
-double RunJob(const CKind& kind, const CReplicationSettings& settings, const std::string& ini, int& queued)
+double RunJob(const CKind& kind, const CReplicationSettings& settings, const std::string& ini, int& queued,
+              double& fetch)
 {
     CQueuedWorkSink sink(kind.queueSizeTexts, kind.queueRecordTexts);
     CReplicationJob job(settings, sink, ini);
@@ -316,6 +338,7 @@ double RunJob(const CKind& kind, const CReplicationSettings& settings, const std
     if (job.KindFailed())
         throw std::runtime_error(std::string(kind.name) + ": the replication run failed");
     queued = sink.Queued();
+    fetch = sink.FetchSeconds();
     return seconds;
 }
 
@@ -330,12 +353,12 @@ CMeasurement Measure(const CKind& kind, int count, CDataServerClients& clients, 
 
     clients.Clear();
     int queued = 0;
-    result.initial = RunJob(kind, settings, ini, queued);
+    result.initial = RunJob(kind, settings, ini, queued, result.initialFetch);
     if (const std::size_t mapped = MappingLines(kind.mappingFile); mapped != static_cast<std::size_t>(count))
         throw std::runtime_error(Failure(kind, "items replicated", mapped, count));
     if (const std::size_t there = kind.list(clients); there != static_cast<std::size_t>(count))
         throw std::runtime_error(Failure(kind, "items in the data server", there, count));
-    result.noop = RunJob(kind, settings, ini, queued);
+    result.noop = RunJob(kind, settings, ini, queued, result.noopFetch);
     if (queued != 0)
         throw std::runtime_error(Failure(kind, "items queued by the run with nothing to do", queued, 0));
     if (boxes.load() != 0)
@@ -372,8 +395,10 @@ void Report(const CKind& kind, int count, const std::vector<CMeasurement>& runs)
         return Median(values);
     };
     for (std::size_t i = 0; i < runs.size(); ++i)
-        std::printf("  repeat %zu: initial %.2f s, no-op %.2f s; libraries: create %.2f s, list %.2f s\n", i + 1,
-                    runs[i].initial, runs[i].noop, runs[i].create, runs[i].list);
+        std::printf("  repeat %zu: initial %.2f s (server's items %.2f s), no-op %.2f s (server's items %.2f s); "
+                    "libraries: create %.2f s, list %.2f s\n",
+                    i + 1, runs[i].initial, runs[i].initialFetch, runs[i].noop, runs[i].noopFetch, runs[i].create,
+                    runs[i].list);
     const double initial = median(&CMeasurement::initial);
     const double noop = median(&CMeasurement::noop);
     const double create = median(&CMeasurement::create);
@@ -386,6 +411,8 @@ void Report(const CKind& kind, int count, const std::vector<CMeasurement>& runs)
                 create + list, initialRatio, initialRatio > 2 ? "  -- ABOVE 2" : "");
     std::printf("  %-34s %8.2f   libraries list          %8.2f   ratio %5.2f%s\n", "Tarnwel no-op run", noop, list,
                 noopRatio, noopRatio > 2 ? "  -- ABOVE 2" : "");
+    std::printf("  %-34s %8.2f (initial run) %8.2f (no-op run)\n", "of which getting the server's items",
+                median(&CMeasurement::initialFetch), median(&CMeasurement::noopFetch));
     std::fflush(stdout);
 }
 

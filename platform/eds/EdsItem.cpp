@@ -135,15 +135,23 @@ CEdsItem::CEdsItem(std::shared_ptr<CEdsSession> session, const CPimKindInfo& kin
 CEdsItem::CEdsItem(std::shared_ptr<CEdsSession> session, const CPimKindInfo& kind, const CEdsObject& object)
     : m_session(std::move(session)), m_kind(&kind), m_text(object.text), m_saved(true)
 {
-    if (object.parsed != nullptr)
+    // A contact is read from its text, a listed one's taken from its card
+    // (EdsReadItem reads most cards faster than the library parses them);
+    // a calendar item parsed already is read as it is.
+    const bool card = kind.kind == PimKind::contact;
+    if (card && m_text.empty())
+        m_text = EdsObjectText(object);
+    if (!card && object.parsed != nullptr)
         EdsReadParsedItem(kind, object.parsed.get(), m_session->Zone(kind.kind), m_session->UserZone(), m_data);
     else
-        EdsReadItem(kind, object.text, m_session->Zone(kind.kind), m_session->UserZone(), m_data);
+        EdsReadItem(kind, m_text, m_session->Zone(kind.kind), m_session->UserZone(), m_data);
     // A listed item without its text keeps the parsed one to make the text
     // from when it is saved.
     if (m_text.empty())
         m_parsed = object.parsed;
-    m_data.uid = object.uid;
+    // A listed contact comes without its UID: the one its card holds.
+    if (!object.uid.empty())
+        m_data.uid = object.uid;
     m_data.rid = object.rid;
     m_changed.assign(kind.properties.size(), false);
 }

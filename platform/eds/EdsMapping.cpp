@@ -6,6 +6,7 @@
 #include <libecal/libecal.h>
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace tarnwel {
 namespace {
@@ -660,36 +662,54 @@ constexpr CSlotMember kSlotMembers[] = {
 };
 constexpr std::size_t kSlotCount = std::size(kSlotMembers);
 
-// The group of a field as kSlotMembers names it: "EMAIL" for every e-mail
-// address; for a telephone number "TEL" and its TYPE values in capitals and
-// in order, without PREF and VOICE (a number without VOICE is a voice number
-// too, as the address books read it). Fields of other groups (a pager, a
-// company's switchboard, a URL) belong to no member.
+// The group of a field as kSlotMembers names it, from its name and the
+// values of its TYPE parameters: "EMAIL" for every e-mail address; for a
+// telephone number "TEL" and its TYPE values in capitals and in order,
+// without PREF and VOICE (a number without VOICE is a voice number too, as
+// the address books read it). Fields of other groups (a pager, a company's
+// switchboard, a URL) belong to no member.
+class CSlotGroupMaker {
+public:
+    explicit CSlotGroupMaker(const char* rawName) : m_name(Upper(rawName != nullptr ? rawName : "")) {}
+    bool WantsTypes() const { return m_name == "TEL"; }
+    void AddType(const char* value)
+    {
+        std::istringstream words(Upper(value != nullptr ? value : ""));
+        for (std::string word; std::getline(words, word, ',');)
+            if (!word.empty() && word != "PREF" && word != "VOICE")
+                m_types.insert(word);
+    }
+    std::string Group() const
+    {
+        if (m_name == "EMAIL")
+            return m_name;
+        if (m_name != "TEL")
+            return {};
+        std::string group = m_name;
+        for (const std::string& type : m_types)
+            group += ' ' + type;
+        return group;
+    }
+
+private:
+    std::string m_name;
+    std::set<std::string> m_types;
+};
+
 std::string SlotGroup(EVCardAttribute* attribute)
 {
-    const char* rawName = e_vcard_attribute_get_name(attribute);
-    const std::string name = Upper(rawName != nullptr ? rawName : "");
-    if (name == "EMAIL")
-        return name;
-    if (name != "TEL")
-        return {};
-    std::set<std::string> types;
+    CSlotGroupMaker maker(e_vcard_attribute_get_name(attribute));
+    if (!maker.WantsTypes())
+        return maker.Group();
     for (GList* param = e_vcard_attribute_get_params(attribute); param != nullptr; param = param->next) {
         auto* p = static_cast<EVCardAttributeParam*>(param->data);
         const char* paramName = e_vcard_attribute_param_get_name(p);
         if (paramName == nullptr || Upper(paramName) != "TYPE")
             continue;
-        for (GList* value = e_vcard_attribute_param_get_values(p); value != nullptr; value = value->next) {
-            std::istringstream words(Upper(static_cast<const char*>(value->data)));
-            for (std::string word; std::getline(words, word, ',');)
-                if (!word.empty() && word != "PREF" && word != "VOICE")
-                    types.insert(word);
-        }
+        for (GList* value = e_vcard_attribute_param_get_values(p); value != nullptr; value = value->next)
+            maker.AddType(static_cast<const char*>(value->data));
     }
-    std::string group = name;
-    for (const std::string& type : types)
-        group += ' ' + type;
-    return group;
+    return maker.Group();
 }
 
 // The slot that a field carries: a member's (1, 2 or 3), 0 for a field that
@@ -712,40 +732,67 @@ bool IsEmailMember(const CSlotMember& member)
     return std::strcmp(member.group, "EMAIL") == 0;
 }
 
-// The field that holds each member of kSlotMembers, or none: a field marked
-// with a slot holds the member of its group and slot (a field marked 0, or
-// a second one with the same mark, holds none); then each field without a
-// mark, in their order, holds the first member of its group still free.
+// A field of a card that may hold a member of kSlotMembers: its group
+// (SlotGroup) and its mark (MarkedSlot).
+struct CSlotCandidate {
+    std::string group;
+    int slot;
+};
+
+// Which of the candidates (the card's fields of a group, in their order)
+// holds each member of kSlotMembers, as an index into them, or -1: a field
+// marked with a slot holds the member of its group and slot (a field marked
+// 0, or a second one with the same mark, holds none); then each field
+// without a mark, in their order, holds the first member of its group still
+// free.
+std::array<int, kSlotCount> AssignSlots(const std::vector<CSlotCandidate>& candidates)
+{
+    std::array<int, kSlotCount> fields;
+    fields.fill(-1);
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const CSlotCandidate& candidate = candidates[index];
+        if (candidate.slot < 0)
+            continue;
+        for (std::size_t at = 0; at < kSlotCount; ++at) {
+            if (kSlotMembers[at].slot == candidate.slot && candidate.group == kSlotMembers[at].group) {
+                if (fields[at] < 0)
+                    fields[at] = static_cast<int>(index);
+                break;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const CSlotCandidate& candidate = candidates[index];
+        if (candidate.slot >= 0)
+            continue;
+        for (std::size_t at = 0; at < kSlotCount; ++at) {
+            if (fields[at] < 0 && candidate.group == kSlotMembers[at].group) {
+                fields[at] = static_cast<int>(index);
+                break;
+            }
+        }
+    }
+    return fields;
+}
+
+// The field that holds each member of kSlotMembers (AssignSlots), or none.
 std::array<EVCardAttribute*, kSlotCount> SlotFields(EVCard* card)
 {
-    std::array<EVCardAttribute*, kSlotCount> fields{};
-    std::vector<std::pair<EVCardAttribute*, std::string>> unmarked;
+    std::vector<EVCardAttribute*> attributes;
+    std::vector<CSlotCandidate> candidates;
     for (GList* entry = e_vcard_get_attributes(card); entry != nullptr; entry = entry->next) {
         auto* attribute = static_cast<EVCardAttribute*>(entry->data);
         std::string group = SlotGroup(attribute);
         if (group.empty())
             continue;
-        const int slot = MarkedSlot(attribute);
-        if (slot < 0) {
-            unmarked.emplace_back(attribute, std::move(group));
-            continue;
-        }
-        for (std::size_t at = 0; at < kSlotCount; ++at) {
-            if (kSlotMembers[at].slot == slot && group == kSlotMembers[at].group) {
-                if (fields[at] == nullptr)
-                    fields[at] = attribute;
-                break;
-            }
-        }
+        attributes.push_back(attribute);
+        candidates.push_back({std::move(group), MarkedSlot(attribute)});
     }
-    for (const auto& [attribute, group] : unmarked) {
-        for (std::size_t at = 0; at < kSlotCount; ++at) {
-            if (fields[at] == nullptr && group == kSlotMembers[at].group) {
-                fields[at] = attribute;
-                break;
-            }
-        }
-    }
+    const std::array<int, kSlotCount> assigned = AssignSlots(candidates);
+    std::array<EVCardAttribute*, kSlotCount> fields{};
+    for (std::size_t at = 0; at < kSlotCount; ++at)
+        if (assigned[at] >= 0)
+            fields[at] = attributes[static_cast<std::size_t>(assigned[at])];
     return fields;
 }
 
@@ -930,6 +977,395 @@ void ReadContact(const CPimKindInfo& kind, EContact* k, const std::string& local
     }
 }
 
+// --- vCard text read directly ----------------------------------------------
+//
+// The address book's library parses a card character by character, under a
+// lock that every thread of the process shares, and makes an object for
+// each field, parameter and value: for a folder of thousands of contacts
+// that was most of a scan's time. A card whose text keeps to the plain
+// forms that the library itself writes (UTF-8, one card, vCard 3.0,
+// parameters NAME=VALUE[,VALUE], the escapes \n \\ \; \,) is read here from
+// its text, to the values that ReadContact reads; any other card is left to
+// the library (ReadPlainCard or ReadPlainContact answers false).
+
+struct CCardParam {
+    std::string name;
+    std::vector<std::string> values;
+};
+
+struct CCardField {
+    std::string name;  // as written, without its group
+    std::vector<CCardParam> params;
+    std::vector<std::string> values;  // split at each ";" that is no escape
+};
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t at = 0; at < a.size(); ++at)
+        if (AsciiLower(a[at]) != AsciiLower(b[at]))
+            return false;
+    return true;
+}
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// The values of a field's text after its ":", unescaped; false for an
+// escape that the plain reading leaves to the library.
+bool ReadPlainValues(std::string_view text, std::vector<std::string>& values)
+{
+    values.emplace_back();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        // The plain run up to the next separator or escape at once.
+        const std::size_t special = text.find_first_of(";\\", at);
+        values.back().append(text.substr(at, special == std::string_view::npos ? special : special - at));
+        if (special == std::string_view::npos)
+            break;
+        at = special;
+        if (text[at] == ';') {
+            values.emplace_back();
+        } else {
+            if (++at == text.size())
+                return false;
+            switch (text[at]) {
+            case 'n':
+            case 'N':
+                values.back() += '\n';
+                break;
+            case '\\':
+            case ';':
+            case ',':
+                values.back() += text[at];
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Splits `text` at each `separator` outside double quotes.
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && text[at] == separator) {
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// One unfolded line of a card as a field; false for anything that the
+// plain reading leaves to the library. Parameter values may be quoted (the
+// data server adds some so) where this reading needs none of them: the
+// values of TYPE and of the slot mark are read, and must be plain.
+bool ReadPlainField(std::string_view line, CCardField& field)
+{
+    std::size_t colon = std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size() && colon == std::string_view::npos; ++at) {
+        if (line[at] == '\\')
+            return false;
+        if (line[at] == '"')
+            quoted = !quoted;
+        else if (!quoted && line[at] == ':')
+            colon = at;
+    }
+    if (colon == std::string_view::npos)
+        return false;
+    const std::vector<std::string_view> parts = SplitOutsideQuotes(line.substr(0, colon), ';');
+    std::string_view name = parts[0];
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos)
+        name.remove_prefix(dot + 1);  // the group
+    if (name.empty() || std::find_if_not(name.begin(), name.end(), IsNameCharacter) != name.end())
+        return false;
+    field.name.assign(name);
+    for (std::size_t index = 1; index < parts.size(); ++index) {
+        const std::string_view param = parts[index];
+        const std::size_t equals = param.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            return false;
+        const std::string_view paramName = param.substr(0, equals);
+        if (std::find_if_not(paramName.begin(), paramName.end(), IsNameCharacter) != paramName.end() ||
+            EqualsNoCase(paramName, "ENCODING") || EqualsNoCase(paramName, "CHARSET"))
+            return false;
+        const bool read = EqualsNoCase(paramName, "TYPE") || EqualsNoCase(paramName, kSlotName);
+        CCardParam& added = field.params.emplace_back();
+        added.name.assign(paramName);
+        for (std::string_view value : SplitOutsideQuotes(param.substr(equals + 1), ',')) {
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"' && !read)
+                value = value.substr(1, value.size() - 2);
+            if (value.empty() || value.find('"') != std::string_view::npos)
+                return false;
+            added.values.emplace_back(value);
+        }
+    }
+    return ReadPlainValues(line.substr(colon + 1), field.values);
+}
+
+// The fields of a card's text, in their order; false when the text is not
+// one plain vCard 3.0.
+bool ReadPlainCard(std::string_view text, std::vector<CCardField>& fields)
+{
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return false;
+    bool begun = false, ended = false, version = false;
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        // One line, its folds (a line end and a blank or tab) undone.
+        line.clear();
+        for (;;) {
+            const std::size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string_view::npos) {
+                line.append(text.substr(at));
+                at = text.size();
+                break;
+            }
+            line.append(text.substr(at, end - at));
+            std::size_t next = end + 1;
+            if (text[end] == '\r') {
+                if (next == text.size() || text[next] != '\n')
+                    return false;
+                ++next;
+            }
+            at = next;
+            if (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                ++at;
+            else
+                break;
+        }
+        if (ended) {
+            if (!line.empty())
+                return false;
+            continue;
+        }
+        CCardField field;
+        if (line.empty() || !ReadPlainField(line, field))
+            return false;
+        const bool single = field.params.empty() && field.values.size() == 1;
+        if (EqualsNoCase(field.name, "BEGIN")) {
+            if (begun || !single || !EqualsNoCase(field.values[0], "VCARD"))
+                return false;
+            begun = true;
+        } else if (!begun) {
+            return false;
+        } else if (EqualsNoCase(field.name, "END")) {
+            if (!single || !EqualsNoCase(field.values[0], "VCARD"))
+                return false;
+            ended = true;
+        } else {
+            if (EqualsNoCase(field.name, "VERSION")) {
+                if (version || !single || field.values[0] != "3.0")
+                    return false;
+                version = true;
+            }
+            fields.push_back(std::move(field));
+        }
+    }
+    return ended && version;
+}
+
+const CCardField* FirstField(const std::vector<CCardField>& fields, std::string_view name)
+{
+    for (const CCardField& field : fields)
+        if (EqualsNoCase(field.name, name))
+            return &field;
+    return nullptr;
+}
+
+const CCardParam* FirstParam(const CCardField& field, std::string_view name)
+{
+    for (const CCardParam& param : field.params)
+        if (EqualsNoCase(param.name, name))
+            return &param;
+    return nullptr;
+}
+
+bool HasType(const CCardField& field, std::string_view type)
+{
+    for (const CCardParam& param : field.params)
+        if (EqualsNoCase(param.name, "TYPE"))
+            for (const std::string& value : param.values)
+                if (EqualsNoCase(value, type))
+                    return true;
+    return false;
+}
+
+// The value of a field of one value ("" for none); false for a field of
+// several, which the library reads.
+bool SingleValue(const CCardField* field, std::string& value)
+{
+    if (field == nullptr) {
+        value.clear();
+        return true;
+    }
+    if (field->values.size() != 1)
+        return false;
+    value = field->values[0];
+    return true;
+}
+
+// The value at `index` of a field of several ("" where it has none).
+std::string ValueAt(const CCardField& field, std::size_t index)
+{
+    return index < field.values.size() ? field.values[index] : std::string();
+}
+
+// Where the library finds a member of kContactFields: the field's name and
+// the index of its value (-1: the field's only value). False for a field
+// that this reading does not know.
+bool PlainContactField(EContactField field, const char*& name, int& index)
+{
+    switch (field) {
+    case E_CONTACT_TITLE:
+        name = "TITLE";
+        index = -1;
+        return true;
+    case E_CONTACT_ORG:
+        name = "ORG";
+        index = 0;
+        return true;
+    case E_CONTACT_ORG_UNIT:
+        name = "ORG";
+        index = 1;
+        return true;
+    case E_CONTACT_NOTE:
+        name = "NOTE";
+        index = -1;
+        return true;
+    case E_CONTACT_HOMEPAGE_URL:
+        name = "URL";
+        index = -1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ReadContact of a card's fields (ReadPlainCard); false where a value is
+// left to the library.
+bool ReadPlainContact(const CPimKindInfo& kind, const std::vector<CCardField>& fields, const std::string& localZone,
+                      CEdsItemData& item)
+{
+    const auto set = [&](const char* property, std::string value) {
+        item.values[kind.IndexOf(*kind.FindProperty(property))] = CVariant(std::move(value));
+    };
+    if (!SingleValue(FirstField(fields, "UID"), item.uid))
+        return false;
+    if (const CCardField* name = FirstField(fields, "N")) {
+        set("FirstName", ValueAt(*name, 1));
+        set("LastName", ValueAt(*name, 0));
+        set("Title", ValueAt(*name, 3));
+    }
+    for (const CContactField& contactField : kContactFields) {
+        const char* name = nullptr;
+        int index = 0;
+        if (!PlainContactField(contactField.field, name, index))
+            return false;
+        const CCardField* field = FirstField(fields, name);
+        std::string value;
+        if (index >= 0 && field != nullptr)
+            value = ValueAt(*field, static_cast<std::size_t>(index));
+        else if (!SingleValue(field, value))
+            return false;
+        set(contactField.property, std::move(value));
+    }
+    // Telephone numbers and e-mail addresses in their slots.
+    std::vector<const CCardField*> slotted;
+    std::vector<CSlotCandidate> candidates;
+    for (const CCardField& field : fields) {
+        CSlotGroupMaker maker(field.name.c_str());
+        if (maker.WantsTypes())
+            for (const CCardParam& param : field.params)
+                if (EqualsNoCase(param.name, "TYPE"))
+                    for (const std::string& value : param.values)
+                        maker.AddType(value.c_str());
+        std::string group = maker.Group();
+        if (group.empty())
+            continue;
+        const CCardParam* mark = FirstParam(field, kSlotName);
+        slotted.push_back(&field);
+        candidates.push_back({std::move(group), mark != nullptr ? std::atoi(mark->values[0].c_str()) : -1});
+    }
+    const std::array<int, kSlotCount> assigned = AssignSlots(candidates);
+    for (std::size_t at = 0; at < kSlotCount; ++at) {
+        if (assigned[at] < 0)
+            continue;
+        std::string value;
+        if (!SingleValue(slotted[static_cast<std::size_t>(assigned[at])], value))
+            return false;
+        set(kSlotMembers[at].property, std::move(value));
+    }
+    const CCardField* home = nullptr;
+    const CCardField* work = nullptr;
+    for (const CCardField& field : fields) {
+        if (!EqualsNoCase(field.name, "ADR"))
+            continue;
+        if (home == nullptr && HasType(field, "HOME"))
+            home = &field;
+        if (work == nullptr && HasType(field, "WORK"))
+            work = &field;
+    }
+    if (home != nullptr)
+        set("HomeAddress", ValueAt(*home, 2));
+    if (work != nullptr) {
+        set("BusinessAddressStreet", ValueAt(*work, 2));
+        set("BusinessAddressPostalCode", ValueAt(*work, 5));
+        set("BusinessAddressCity", ValueAt(*work, 3));
+        set("BusinessAddressState", ValueAt(*work, 4));
+        set("BusinessAddressCountry", ValueAt(*work, 6));
+    }
+    std::string revision;
+    if (!SingleValue(FirstField(fields, "REV"), revision))
+        return false;
+    item.lastModificationTime = ReadRevision(revision, localZone);
+    std::string crlf;
+    if (!SingleValue(FirstField(fields, kCrLfName), crlf))
+        return false;
+    {
+        std::istringstream words(DecodeValue(crlf));
+        for (std::string word; words >> word;)
+            if (const CPimPropertyDef* property = kind.FindProperty(word)) {
+                CVariant& value = item.values[kind.IndexOf(*property)];
+                value = CVariant(Replace(Replace(value.ToText(), "\r\n", "\n"), "\n", "\r\n"));
+            }
+    }
+    for (const CCardField& field : fields) {
+        if (field.name.size() < 10 || !EqualsNoCase(std::string_view(field.name).substr(0, 10), "X-TARNWEL-"))
+            continue;
+        std::string raw;
+        if (!SingleValue(&field, raw))
+            return false;
+        const std::string name = Upper(field.name);
+        const std::string value = DecodeValue(raw);
+        if (name == kClassName)
+            item.messageClass = value;
+        else if (name == kOrderName)
+            item.order = std::atof(value.c_str());
+        else if (name.rfind(kUserPrefix, 0) == 0)
+            item.userValues[name.substr(std::strlen(kUserPrefix))] = {field.name.substr(std::strlen(kUserPrefix)),
+                                                                      value};
+    }
+    return true;
+}
+
 std::string WriteContact(const CPimKindInfo& kind, const std::string& base, const CEdsItemData& item,
                          const std::vector<bool>& changed, const COleDate& now)
 {
@@ -1051,14 +1487,10 @@ void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::s
     EdsReadItem(kind, text, zone, zone, item);
 }
 
-void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
-                 const std::string& localZone, CEdsItemData& item)
-{
-    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, localZone, item);
-}
+namespace {
 
-void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, const std::string& localZone,
-                       CEdsItemData& item)
+// The values of an item before it is read: the kind's first values.
+void ResetItem(const CPimKindInfo& kind, CEdsItemData& item)
 {
     item.values.clear();
     for (const CPimPropertyDef& property : kind.properties)
@@ -1069,6 +1501,40 @@ void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::str
     item.isRecurring = false;
     item.order = 0;
     item.lastModificationTime = COleDate::Null();
+}
+
+} // namespace
+
+void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
+                 const std::string& localZone, CEdsItemData& item)
+{
+    if (kind.kind == PimKind::contact) {
+        std::vector<CCardField> fields;
+        if (ReadPlainCard(text, fields)) {
+            ResetItem(kind, item);
+            if (ReadPlainContact(kind, fields, localZone, item)) {
+                if (item.messageClass.empty())
+                    item.messageClass = kind.baseClass;
+                return;
+            }
+        }
+    }
+    EdsReadParsedItem(kind, EdsParseItem(kind, text).get(), zone, localZone, item);
+}
+
+bool EdsReadsCardFromText(const std::string& text)
+{
+    const CPimKindInfo& kind = PimKindInfo(PimKind::contact);
+    std::vector<CCardField> fields;
+    CEdsItemData item;
+    ResetItem(kind, item);
+    return ReadPlainCard(text, fields) && ReadPlainContact(kind, fields, "UTC", item);
+}
+
+void EdsReadParsedItem(const CPimKindInfo& kind, GObject* parsed, const std::string& zone, const std::string& localZone,
+                       CEdsItemData& item)
+{
+    ResetItem(kind, item);
     if (kind.kind == PimKind::contact)
         ReadContact(kind, E_CONTACT(parsed), localZone, item);
     else

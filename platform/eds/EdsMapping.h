@@ -40,6 +40,12 @@ void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::s
 void EdsReadItem(const CPimKindInfo& kind, const std::string& text, const std::string& zone,
                  const std::string& localZone, CEdsItemData& item);
 
+// True when EdsReadItem reads that vCard from its text alone, to the values
+// that the address book's library would give: most cards, those in the
+// plain forms that the library writes. The others are parsed by the
+// library.
+bool EdsReadsCardFromText(const std::string& text);
+
 // An item's text parsed as EdsReadItem reads it: the ICalComponent of the
 // kind (a VCALENDAR's first one of it) or the EContact.
 std::shared_ptr<GObject> EdsParseItem(const CPimKindInfo& kind, const std::string& text);

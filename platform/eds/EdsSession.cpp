@@ -541,36 +541,49 @@ std::vector<CEdsObject> CEdsSession::ListObjects(PimKind kind)
     std::vector<CEdsObject> objects;
     const std::string what = std::string("Reading ") + FolderName(kind) + " of the data server";
     if (kind == PimKind::contact) {
-        EBookQuery* query = e_book_query_any_field_contains("");
-        gchar* sexp = e_book_query_to_string(query);
-        e_book_query_unref(query);
-        const std::unique_ptr<gchar, decltype(&g_free)> sexpGuard(sexp, &g_free);
+        // The empty query, which a local address book answers from its
+        // index without testing each card; a book that refuses it, or
+        // answers it with none, is asked for each card with any field.
         GSList* contacts = nullptr;
         const CListGuard contactsGuard(contacts, g_object_unref);
-        m_loop.Call(
-            what,
-            [client, sexp](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
-                e_book_client_get_contacts(E_BOOK_CLIENT(client), sexp, cancel, done, data);
-            },
-            [client, &contacts](GAsyncResult* result, GError** error) {
-                return e_book_client_get_contacts_finish(E_BOOK_CLIENT(client), result, &contacts, error) != FALSE;
-            },
-            StillServedProbe(kind));
-        std::vector<EContact*> cards;
+        for (const bool whole : {true, false}) {
+            std::string sexp;
+            if (!whole) {
+                EBookQuery* query = e_book_query_any_field_contains("");
+                gchar* text = e_book_query_to_string(query);
+                e_book_query_unref(query);
+                sexp = text;
+                g_free(text);
+            }
+            bool refused = false;
+            m_loop.Call(
+                what,
+                [client, &sexp](GCancellable* cancel, GAsyncReadyCallback done, void* data) {
+                    e_book_client_get_contacts(E_BOOK_CLIENT(client), sexp.c_str(), cancel, done, data);
+                },
+                [client, whole, &contacts, &refused](GAsyncResult* result, GError** error) {
+                    GError* own = nullptr;
+                    if (e_book_client_get_contacts_finish(E_BOOK_CLIENT(client), result, &contacts, &own))
+                        return true;
+                    if (whole && (g_error_matches(own, E_CLIENT_ERROR, E_CLIENT_ERROR_INVALID_QUERY) ||
+                                  g_error_matches(own, E_CLIENT_ERROR, E_CLIENT_ERROR_NOT_SUPPORTED))) {
+                        g_error_free(own);
+                        refused = true;
+                        return true;
+                    }
+                    *error = own;
+                    return false;
+                },
+                StillServedProbe(kind));
+            if (!refused && contacts != nullptr)
+                break;
+        }
+        // The cards as the data server sent them, not parsed yet: each
+        // item takes its card's text, which such a card gives as it came,
+        // and reads it from there (EdsReadItem), UID and all.
+        objects.reserve(g_slist_length(contacts));
         for (GSList* at = contacts; at != nullptr; at = at->next)
-            cards.push_back(E_CONTACT(at->data));
-        objects.resize(cards.size());
-        EdsForEachInParallel(cards.size(), [&cards, &objects](std::size_t index) {
-            EContact* contact = cards[index];
-            // The text first: a card not parsed yet gives the text it came
-            // as, cheaply; reading the UID parses the card, which the item
-            // then reads from (EdsReadParsedItem) instead of parsing the
-            // text once more.
-            gchar* vcard = e_vcard_to_string(E_VCARD(contact), EVC_FORMAT_VCARD_30);
-            const char* uid = static_cast<const char*>(e_contact_get_const(contact, E_CONTACT_UID));
-            objects[index] = {uid != nullptr ? uid : "", "", vcard, ParsedRef(contact)};
-            g_free(vcard);
-        });
+            objects.push_back({"", "", "", ParsedRef(at->data)});
         return objects;
     }
     GSList* components = nullptr;

@@ -35,7 +35,10 @@ namespace tarnwel {
 // holds the same item parsed (EdsParseItem: an ICalComponent or an
 // EContact), so that reading or sending it does not parse the text again;
 // a calendar's list leaves `text` empty then, as most listed items are only
-// read (EdsObjectText makes it when it is needed).
+// read (EdsObjectText makes it when it is needed). An address book's list
+// leaves the text empty too, and the UID: a card not parsed yet gives its
+// text as it came, from which the item reads it with the rest (EdsReadItem
+// reads most cards without the library's parse).
 struct CEdsObject {
     std::string uid;
     std::string rid;
