@@ -560,6 +560,13 @@ void ExpectCopiesEditedAroundTheCommitPairedOnce()
         if (c.committed) {
             w.OverwriteOutlookRecord(copies[0], Kind::Renamed(0));
             w.OverwriteOutlookRecord(copies[2], Kind::Moved(2));
+            // Where the dates of both sides take part in the decision, the
+            // edits are dated before the server's items, so that it does not
+            // turn on whether the edit fell into the server's second.
+            if constexpr (!Kind::kRuleDecidesAlone) {
+                w.BackDateOutlookItem(copies[0], COleDate::FromFields(2021, 1, 1));
+                w.BackDateOutlookItem(copies[2], COleDate::FromFields(2021, 1, 1));
+            }
         }
         const std::vector<std::string> edited = w.Contents(w.OutlookLines());
 
