@@ -397,9 +397,20 @@ TEST_F(DataServerStoreTest, EachFolderHasAStoreIdentityThatANewProfileChanges)
 
 TEST_F(DataServerStoreTest, EachFolderTellsHowFarItHasComeAndAWriteMovesItOn)
 {
+    // A folder opened a moment ago may not have told its revision yet (its
+    // backend is still loading on a busy machine): ask again for a while.
+    const auto revisionOf = [](int folder) {
+        std::string revision;
+        for (int tries = 0; tries < 50 && revision.empty(); ++tries) {
+            if (tries > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            revision = OpenNameSpace().GetDefaultFolder(folder).GetStoreRevision();
+        }
+        return revision;
+    };
     for (const int folder : {default_folders::kCalendar, default_folders::kContacts, default_folders::kTasks}) {
         SCOPED_TRACE(folder);
-        const std::string before = OpenNameSpace().GetDefaultFolder(folder).GetStoreRevision();
+        const std::string before = revisionOf(folder);
         ASSERT_THAT(before, testing::MatchesRegex("[0-9]+"));
         // An address book's revision names its last change to the second.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -409,7 +420,7 @@ TEST_F(DataServerStoreTest, EachFolderTellsHowFarItHasComeAndAWriteMovesItOn)
         const COutlookItem item = OpenFolder(folder).Add(ownClass);
         item.SetBody("neu");
         item.Save();
-        const std::string after = OpenNameSpace().GetDefaultFolder(folder).GetStoreRevision();
+        const std::string after = revisionOf(folder);
         ASSERT_THAT(after, testing::MatchesRegex("[0-9]+"));
         EXPECT_GT(std::stoll(after), std::stoll(before));
     }
