@@ -192,6 +192,32 @@ TEST(CrashRecoveryTest, ContactRunEndedAtAnyPointIsRepairedByTheNextRun)
     ExpectEveryCrashRepaired<CContactWorld>(ContactScenario);
 }
 
+// What a lost mapping file leaves: server items and the same Outlook items
+// without a line between them. The run pairs them again and marks each
+// Outlook item with its server id. The edit changes a new Outlook item.
+template <typename Side>
+std::function<void()> RefoundPairsScenario(CRunWorld<Side>& w)
+{
+    Side::Rules(w.settings).ovrAction = 1;
+    Side::Rules(w.settings).olDeletedAction = 1;
+    w.ServerItem({"S1", "Wiedergefunden 1", "A"});
+    w.ServerItem({"S2", "Wiedergefunden 2", "B"});
+    w.OutlookItem("Wiedergefunden 1", "A");
+    w.OutlookItem("Wiedergefunden 2", "B");
+    const std::string edited = w.OutlookItem("Neu aus Outlook", "C");
+    return [&w, edited] { w.EditOutlookItem(edited, "Neu aus Outlook", "C danach bearbeitet"); };
+}
+
+TEST(CrashRecoveryTest, ARunThatFindsItsPairsAgainEndedAtAnyPointIsRepairedByTheNextRun)
+{
+    {
+        CRunWorld<CAppointmentSide> w;
+        (void)RefoundPairsScenario(w);
+        EXPECT_THAT(RunInChild(w, 0).points, ::testing::Contains("Outlook item marked with its server id"));
+    }
+    ExpectEveryCrashRepaired<CRunWorld<CAppointmentSide>>(RefoundPairsScenario<CAppointmentSide>);
+}
+
 TEST(CrashRecoveryTest, EveryServerRequestAndOutlookChangeIsACrashPoint)
 {
     CRunWorld<CAppointmentSide> w;
