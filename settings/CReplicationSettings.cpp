@@ -605,6 +605,9 @@ std::string CReplicationSettings::UnreadableReason() const
     switch (m_notes.damage) {
     case CLoadNotes::Damage::cutOff:
         return "ist abgeschnitten (sie endet mitten in einer Zeile)";
+    case CLoadNotes::Damage::endsEarly:
+        return "ist abgeschnitten (nach Zeile " + std::to_string(m_notes.foundKeys.count()) + " von " +
+               std::to_string(AllKeys().size()) + " fehlen alle weiteren)";
     case CLoadNotes::Damage::noKey:
         return "enthält keine Zeile, die als Einstellung gelesen werden kann";
     case CLoadNotes::Damage::none:
@@ -612,6 +615,28 @@ std::string CReplicationSettings::UnreadableReason() const
     }
     return "konnte nicht gelesen werden";
 }
+
+namespace {
+
+// Whether `lines` are the first lines of a file as the programs write it,
+// key by key in their order, but not all of them, and nothing else but empty
+// lines after them.
+bool IsLeadingPartOfAWrittenFile(const std::vector<std::string_view>& lines)
+{
+    const std::vector<std::string>& keys = AllKeys();
+    std::size_t next = 0;
+    for (const std::string_view line : lines) {
+        if (TrimBytes(line).empty())
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || next == keys.size() || TrimBytes(line.substr(0, equals)) != keys[next])
+            return false;
+        ++next;
+    }
+    return next > 0 && next < keys.size();
+}
+
+} // namespace
 
 void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_view dateForm)
 {
@@ -646,12 +671,16 @@ void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_
     for (std::size_t i = 0; i < AllKeys().size(); ++i)
         m_notes.foundKeys[i] = values.contains(AllKeys()[i]);
     // The programs end every line; a file whose last line has no end was cut
-    // off (a full disk, a copy broken off), whatever it still holds.
+    // off (a full disk, a copy broken off), whatever it still holds. So was
+    // one that holds the first lines of the file as the programs write it,
+    // in their order, and nothing after them: broken off at a line's end.
     if (m_notes.foundKeys.none())
         m_notes.damage = CLoadNotes::Damage::noKey;
     else if (cutOff || (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n' && !lines.empty() &&
                         !TrimBytes(lines.back()).empty()))
         m_notes.damage = CLoadNotes::Damage::cutOff;
+    else if (IsLeadingPartOfAWrittenFile(lines))
+        m_notes.damage = CLoadNotes::Damage::endsEarly;
 
     // A date line that no form reads is kept for its field as it stands.
     const auto dates = DateFields(*this);
@@ -707,8 +736,9 @@ void CReplicationSettings::Load(const std::string& path)
         if (m_notes.damage != CLoadNotes::Damage::none) {
             m_notes.damagedPath = path;
             Trace(path +
-                  (m_notes.damage == CLoadNotes::Damage::cutOff ? " ends inside a line (cut off)"
-                                                                : " holds no line of a setting") +
+                  (m_notes.damage == CLoadNotes::Damage::cutOff      ? " ends inside a line (cut off)"
+                   : m_notes.damage == CLoadNotes::Damage::endsEarly ? " holds only the first lines of the file (cut off)"
+                                                                     : " holds no line of a setting") +
                   ": it is left alone, not saved over, and no replication runs with it");
         }
         RemoveStaleTemporaryFiles(path);

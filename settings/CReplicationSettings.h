@@ -199,7 +199,7 @@ private:
     // What the last load met beyond the values. Not part of the record's
     // value: records compare equal whatever their loads met.
     struct CLoadNotes {
-        enum class Damage { none, cutOff, noKey };
+        enum class Damage { none, cutOff, endsEarly, noKey };
         Damage damage = Damage::none;
         std::string damagedPath;
         std::bitset<kLineCount> foundKeys = std::bitset<kLineCount>().set();  // in file order

@@ -936,10 +936,11 @@ TEST_F(SettingsFile, FilesSavedAsUtf16OrUtf8KeepEveryValue)
     EXPECT_TRUE(m_boxes.empty());
 }
 
-// A file cut off inside a line (the programs end every line) and one in
-// which no line holds a setting are read as far as they go, left alone and
-// never saved over; the box of a save names the file and what is wrong. A
-// file of whole lines that lacks some is read and names them.
+// A file cut off inside a line (the programs end every line) or after one
+// (the first lines of a written file alone), and one in which no line holds
+// a setting are read as far as they go, left alone and never saved over; the
+// box of a save names the file and what is wrong. Any other file of whole
+// lines that lacks some is read and names them.
 TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
 {
     const std::string whole = Distinct().FileText();
@@ -958,7 +959,8 @@ TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
         {"empty", "", "enthält keine Zeile, die als Einstellung gelesen werden kann"},
         {"UTF-16 without its mark", Utf16(whole, true).substr(2),
          "enthält keine Zeile, die als Einstellung gelesen werden kann"},
-        {"three whole lines", three, nullptr},
+        {"cut after the third line", three, "ist abgeschnitten (nach Zeile 3 von 49 fehlen alle weiteren)"},
+        {"whole lines, some missing", three + "Category checkboxes = 1 0 0\r\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -970,7 +972,7 @@ TEST_F(SettingsFile, DamagedFilesAreNeverSavedOver)
         EXPECT_EQ(loaded.CameFromUnreadableFile(), c.reason != nullptr);
         if (!c.reason) {
             EXPECT_EQ(loaded.userName, "anna");
-            EXPECT_EQ(loaded.MissingKeys().size(), 46u);
+            EXPECT_EQ(loaded.MissingKeys().size(), 45u);
             EXPECT_EQ(loaded.MissingKeys().front(), "since");
             continue;
         }
