@@ -256,8 +256,15 @@ class _Kind:
 
 
 def _in_order(*groups):
-    """The items of all groups, each once, in creation order."""
-    merged = {item.n: item for group in groups for item in group}
+    """The items of all groups, each once, in creation order.
+
+    Each group is a store's answer, which holds an item once and in creation
+    order: a single non-empty group is that order already.
+    """
+    filled = [group for group in groups if group]
+    if len(filled) <= 1:
+        return list(filled[0]) if filled else []
+    merged = {item.n: item for group in filled for item in group}
     return [merged[n] for n in sorted(merged)]
 
 
