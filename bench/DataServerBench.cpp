@@ -19,7 +19,7 @@
 // wall times: most of the work is the data server's, another process. Each
 // figure is the median of the repeats; the goal is at most 2 times each.
 // Beside each run stands the part of it spent getting the server's items
-// (from the request to the last item read), most of which is the reference
+// (from the request to the last item read), much of which is the reference
 // server's own work.
 //
 //   tarnwel_bench_dataserver [appointments|contacts] [--count N] [--repeats R]

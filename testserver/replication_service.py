@@ -150,15 +150,43 @@ def _fields_xml(parts, kind, fields):
         parts.append("</participants>")
 
 
+# What replies built from an item's id and stored fields, by (tag, id, fields
+# text, main task): an unchanged item is not decoded and escaped again for
+# every getItems. A changed item has another text and so another entry; the
+# whole cache is dropped when it grows past its bound.
+_xml_cache = {}
+_XML_CACHE_BOUND = 200_000
+
+
+def _cached_xml(key, build):
+    text = _xml_cache.get(key)
+    if text is None:
+        if len(_xml_cache) >= _XML_CACHE_BOUND:
+            _xml_cache.clear()
+        parts = []
+        build(parts)
+        text = _xml_cache[key] = "".join(parts)
+    return text
+
+
 def _item_xml(parts, tag, kind, item, changed=None, subtask_of=None):
-    parts.append(f"<{tag}><id_tarnwel>{_esc(item.id)}</id_tarnwel>")
-    _fields_xml(parts, kind, item.fields)
-    client_id = item.fields.get(CLIENT_ID)
-    if client_id:
-        parts.append(f"<{CLIENT_ID}>{_esc(client_id)}</{CLIENT_ID}>")
-    if subtask_of:
-        parts.append(f"<subtaskOf>{_esc(subtask_of)}</subtaskOf>")
+    def build(head):
+        head.append(f"<{tag}><id_tarnwel>{_esc(item.id)}</id_tarnwel>")
+        _fields_xml(head, kind, item.fields)
+        client_id = item.fields.get(CLIENT_ID)
+        if client_id:
+            head.append(f"<{CLIENT_ID}>{_esc(client_id)}</{CLIENT_ID}>")
+        if subtask_of:
+            head.append(f"<subtaskOf>{_esc(subtask_of)}</subtaskOf>")
+    parts.append(_cached_xml((tag, item.id, item.text, subtask_of), build))
     parts.append(f"<last_updated>{changed or item.changed}</last_updated></{tag}>")
+
+
+def _address_head_xml(parts, address):
+    def build(head):
+        head.append(f"<Address><id_tarnwel>{_esc(address.id)}</id_tarnwel>")
+        _fields_xml(head, "address", address.fields)
+    parts.append(_cached_xml(("Address", address.id, address.text, None), build))
 
 
 def _read_fields(kind, element):
@@ -228,8 +256,15 @@ class _Kind:
 
 
 def _in_order(*groups):
-    """The items of all groups, each once, in creation order."""
-    merged = {item.n: item for group in groups for item in group}
+    """The items of all groups, each once, in creation order.
+
+    Each group is a store's answer, which holds an item once and in creation
+    order: a single non-empty group is that order already.
+    """
+    filled = [group for group in groups if group]
+    if len(filled) <= 1:
+        return list(filled[0]) if filled else []
+    merged = {item.n: item for group in filled for item in group}
     return [merged[n] for n in sorted(merged)]
 
 
@@ -292,18 +327,17 @@ class _Contacts(_Kind):
         elements, also in creation order.
         """
         # An address changed since the date comes with all its contacts, which show its data.
-        changed_addresses = {item.id: item for item in tx.changed_items("address", since)}
         members = {}
-        for contact in _in_order(_changed_or_listed(tx, self.kind, since, ids),
-                                 tx.items_by_owners(self.kind, changed_addresses)):
+        for contact in _in_order(tx.changed_or_owned_by_changed(self.kind, "address", since),
+                                 tx.items_by_ids(self.kind, ids)):
             members.setdefault(contact.owner, []).append(contact)
-        listed = _in_order(tx.items_by_ids("address", members), changed_addresses.values())
-        listed_ids = {address.id for address in listed}
-        rest = [address for address in tx.all_items("address") if address.id not in listed_ids]
+        listed = []
+        rest = []
+        for address in tx.all_items("address"):
+            (listed if address.id in members or address.changed >= since else rest).append(address)
         parts = []
         for address in listed + rest:
-            parts.append(f"<Address><id_tarnwel>{_esc(address.id)}</id_tarnwel>")
-            _fields_xml(parts, "address", address.fields)
+            _address_head_xml(parts, address)
             for contact in members.get(address.id, ()):
                 # A contact shows its address's data, so it changed when either did.
                 _item_xml(parts, "contact", self.kind, contact, max(contact.changed, address.changed))

@@ -89,12 +89,29 @@ class StoreError(Exception):
     """A store file or a seed that cannot be used; the text says why."""
 
 
-class Item(NamedTuple):
-    n: int            # creation order
-    id: str
-    owner: str | None  # a subtask's main task, a contact's address
-    changed: str      # UTC, TIME_FORMAT
-    fields: dict      # element name -> text; "participants" -> list of names
+class Item:
+    """One stored item; its fields are decoded from their stored text when first asked for.
+
+    `text` is the fields' JSON as stored: equal texts mean equal fields, so
+    a reply may keep what it built from an item under its id and text.
+    """
+
+    __slots__ = ("n", "id", "owner", "changed", "text", "_fields")
+
+    def __init__(self, n, item_id, owner, changed, text):
+        self.n = n                # creation order
+        self.id = item_id
+        self.owner = owner        # a subtask's main task, a contact's address
+        self.changed = changed    # UTC, TIME_FORMAT
+        self.text = text
+        self._fields = None
+
+    @property
+    def fields(self):
+        """Element name -> text; "participants" -> list of names."""
+        if self._fields is None:
+            self._fields = json.loads(self.text)
+        return self._fields
 
 
 class User(NamedTuple):
@@ -195,7 +212,7 @@ class Transaction:
     def _items(self, where, params):
         rows = self._db.execute(
             f"SELECT n, id, owner, changed, fields FROM items WHERE {where} ORDER BY n", params)
-        return [Item(n, item_id, owner, changed, json.loads(fields)) for n, item_id, owner, changed, fields in rows]
+        return [Item(*row) for row in rows]
 
     def item(self, kind, item_id):
         found = self._items("kind = ? AND id = ?", (kind, item_id))
@@ -207,6 +224,12 @@ class Transaction:
     def changed_items(self, kind, since):
         """Items changed on or after `since` (a "%Y-%m-%d" date or a full time)."""
         return self._items("kind = ? AND changed >= ?", (kind, since))
+
+    def changed_or_owned_by_changed(self, kind, owner_kind, since):
+        """Items changed on or after `since` and the items whose owner (of `owner_kind`) changed then."""
+        return self._items("kind = ? AND (changed >= ? OR owner IN "
+                           "(SELECT id FROM items WHERE kind = ? AND changed >= ?))",
+                           (kind, since, owner_kind, since))
 
     def items_by_ids(self, kind, ids):
         return self._in_column(kind, "id", ids)

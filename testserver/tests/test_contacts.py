@@ -101,6 +101,25 @@ class ContactTest(unittest.TestCase):
             ("ADR9", "Ohne Änderung", []),
             ("ADR0", "Leer", []),
         ])
+    def test_get_items_shows_each_change_made_after_an_earlier_reply(self):
+        self.client.store.load_seed({"addresses": [{"id": "ADR1", "company": "Alt",
+                                                    "contacts": [{"id": "C1", "lastName": "Alt"}]}]})
+        session = self.client.login("contact")
+
+        def listed():
+            return [(a.findtext("company"), [fields(c).get("lastName") for c in a.iter("contact")])
+                    for a in self.client.get("contact", session).iter("Address")]
+        self.assertEqual(listed(), [("Alt", ["Alt"])])
+        results = self.client.change("contact", "putItems", session,
+                                     [contact("e1", "Neu", "overwrite", "ADR1", "Neu", server_id="C1")])
+        self.assertEqual(results, [("OK", "C1", None)])
+        self.assertEqual(listed(), [("Neu", ["Neu"])])
+        # The same ids seeded again with other data.
+        self.client.store.load_seed({"addresses": [{"id": "ADR1", "company": "Dritt",
+                                                    "contacts": [{"id": "C1", "lastName": "Dritt"}]}]})
+        session = self.client.login("contact")
+        self.assertEqual(listed(), [("Dritt", ["Dritt"])])
+
 
 if __name__ == "__main__":
     unittest.main()
