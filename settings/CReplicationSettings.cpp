@@ -1,6 +1,7 @@
 #include "settings/CReplicationSettings.h"
 
 #include "platform/base/ByteFile.h"
+#include "platform/base/LocalTime.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserLocale.h"
 #include "platform/ui/UserNotices.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -638,6 +640,21 @@ bool IsLeadingPartOfAWrittenFile(const std::vector<std::string_view>& lines)
 
 } // namespace
 
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+
+// How far the zone is ahead of UTC at the wall time `local`, in seconds;
+// nothing for a date that is not valid.
+std::optional<int> UtcOffsetSeconds(const COleDate& local)
+{
+    if (!local.IsValid())
+        return std::nullopt;
+    return static_cast<int>(std::lround((local.Days() - UtcOfLocal(local).Days()) * kSecondsPerDay));
+}
+
+} // namespace
+
 void CReplicationSettings::ReadFileText(std::string_view fileBytes, std::string_view dateForm)
 {
     bool cutOff = false;
@@ -733,6 +750,7 @@ void CReplicationSettings::Load(const std::string& path)
         const auto& known = CUserLocale::KnownDatePatterns();
         ReadFileText(bytes, std::find(known.begin(), known.end(), remembered) != known.end() ? remembered
                                                                                              : std::string_view());
+        ReadLastRunInThisZone(path);
         if (m_notes.damage != CLoadNotes::Damage::none) {
             m_notes.damagedPath = path;
             Trace(path +
@@ -784,6 +802,31 @@ void CReplicationSettings::Save(const std::string& path) const
     // attribute, the load falls back on the file's own dates.
     const std::string& form = CUserLocale::Current().DatePattern();
     ::setxattr(path.c_str(), kDateFormAttribute, form.data(), form.size(), 0);
+    // The last-run time is written as the wall time of this zone; its
+    // offset goes beside it, so that the contact rule's "changed since the
+    // last run" compares instants after the machine changed its zone.
+    if (const std::optional<int> offset = UtcOffsetSeconds(lastRun)) {
+        const std::string text = std::to_string(*offset);
+        ::setxattr(path.c_str(), kLastRunOffsetAttribute, text.data(), text.size(), 0);
+    } else {
+        ::removexattr(path.c_str(), kLastRunOffsetAttribute);
+    }
+}
+
+void CReplicationSettings::ReadLastRunInThisZone(const std::string& path)
+{
+    char text[32] = {};
+    const ssize_t length = ::getxattr(path.c_str(), kLastRunOffsetAttribute, text, sizeof text - 1);
+    int saved = 0;
+    if (length <= 0 || !ParseInteger(std::string_view(text, static_cast<std::size_t>(length)), saved) ||
+        saved < -kSecondsPerDay || saved > kSecondsPerDay || !lastRun.IsValid())
+        return;
+    const COleDate here = LocalOfUtc(lastRun.AddDays(-static_cast<double>(saved) / kSecondsPerDay));
+    if (here == lastRun)
+        return;
+    Trace("the last run was written in a zone " + std::to_string(saved) + " s ahead of UTC; it reads as " +
+          here.Format(kLastRunPattern) + " in this zone");
+    lastRun = here;
 }
 
 void CReplicationSettings::Trace(std::string_view text)

@@ -155,6 +155,10 @@ public:
     // The extended attribute in which a save remembers the form of the file's
     // dates (a date pattern such as "%m/%d/%Y").
     static constexpr const char* kDateFormAttribute = "user.tarnwel.date-form";
+    // The extended attribute in which a save remembers how far the zone of
+    // the last-run time was ahead of UTC (seconds, decimal), so that a load
+    // in another zone reads the same instant.
+    static constexpr const char* kLastRunOffsetAttribute = "user.tarnwel.last-run-offset";
 
     // The 49 lines as written to the file (Latin-1 bytes, without line ends),
     // and the whole file text with CR LF after each line.
@@ -174,6 +178,10 @@ public:
     static void Trace(std::string_view text);
 
 private:
+    // Moves the last-run time read from `path` into this zone, when a save
+    // in another zone remembered its offset beside the file.
+    void ReadLastRunInThisZone(const std::string& path);
+
     // The file the record was loaded from when it could not be read; empty
     // otherwise.
     std::string m_unreadablePath;

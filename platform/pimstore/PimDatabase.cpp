@@ -1,7 +1,7 @@
 #include "platform/pimstore/PimDatabase.h"
 
 #include "platform/base/ComError.h"
-#include "platform/pimstore/PimTime.h"
+#include "platform/base/LocalTime.h"
 
 #include <sqlite3.h>
 
@@ -441,7 +441,7 @@ void UtcOfLocalFunction(sqlite3_context* context, int, sqlite3_value** arguments
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_result_double(context, PimUtcOfLocal(COleDate(sqlite3_value_double(arguments[0]))).Days());
+    sqlite3_result_double(context, UtcOfLocal(COleDate(sqlite3_value_double(arguments[0]))).Days());
 }
 
 } // namespace
@@ -564,7 +564,7 @@ void ReadRow(CStatement::CUse& use, CPimItemRow& row, std::optional<int> folder 
     row.folder = folder ? *folder : static_cast<int>(use.Int(1));
     AssignBytes(row.entryId, use.TextView(2));
     AssignBytes(row.messageClass, use.TextView(3));
-    row.lastModificationTime = PimLocalOfUtc(COleDate(use.Real(4)));
+    row.lastModificationTime = LocalOfUtc(COleDate(use.Real(4)));
     row.isRecurring = use.Int(5) != 0;
 }
 
@@ -664,7 +664,7 @@ std::size_t CPimDatabase::NextItems(const CPimKindInfo& kind, std::int64_t after
         CStatement::CUse use(m_statements->nextItems);
         use.Bind(1, static_cast<std::int64_t>(kind.folder)).Bind(2, afterId).Bind(3, lastId);
         // The filter's date is a local one; the file holds instants.
-        use.Bind(4, since ? PimUtcOfLocal(*since).Days() : kBeforeAllDates).Bind(5, static_cast<std::int64_t>(limit));
+        use.Bind(4, since ? UtcOfLocal(*since).Days() : kBeforeAllDates).Bind(5, static_cast<std::int64_t>(limit));
         while (use.Step()) {
             CPimItemRow& row = reader.NextRow();
             ReadRow(use, row, kind.folder);
@@ -847,7 +847,7 @@ bool CPimDatabase::SaveItem(CPimItemRow& row, const std::vector<CPimValueToSave>
     transaction.Commit(fail);
     row.id = id;
     row.entryId = entryId;
-    row.lastModificationTime = PimLocalOfUtc(nowUtc);
+    row.lastModificationTime = LocalOfUtc(nowUtc);
     return true;
 }
 
@@ -873,7 +873,7 @@ void CPimDatabase::AddInBatch(CPimItemRow& row, const std::vector<CPimValueToSav
     }
     row.id = id;
     row.entryId = entryId;
-    row.lastModificationTime = PimLocalOfUtc(nowUtc);
+    row.lastModificationTime = LocalOfUtc(nowUtc);
 }
 
 void CPimDatabase::TakeBackAdded(std::int64_t id) noexcept

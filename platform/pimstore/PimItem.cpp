@@ -2,7 +2,7 @@
 
 #include "platform/automation/MemberName.h"
 #include "platform/base/ComError.h"
-#include "platform/pimstore/PimTime.h"
+#include "platform/base/LocalTime.h"
 
 #include <algorithm>
 #include <array>
@@ -625,7 +625,7 @@ void CPimItem::Save()
         if (entry.changed && !(isNew && entry.value.GetText()->empty()))
             changed.push_back({&entry.name, true, &entry.value});
     }
-    if (!m_database->SaveItem(m_row, changed, PimUtcNow()))
+    if (!m_database->SaveItem(m_row, changed, UtcNow()))
         throw CComError(com_codes::kFail, "The item " + m_row.entryId + " was deleted elsewhere and cannot be saved");
     m_changed.clear();
     for (std::size_t at = 0; at < m_userCount; ++at)

@@ -14,7 +14,7 @@
 #include "platform/base/ByteFile.h"
 #include "platform/pimstore/PimDatabase.h"
 #include "platform/pimstore/PimStore.h"
-#include "platform/pimstore/PimTime.h"
+#include "platform/base/LocalTime.h"
 #include "platform/soap/CCurlConnector.h"
 #include "platform/soap/SoapConnector.h"
 #include "platform/ui/CScriptedUiBackend.h"
@@ -359,7 +359,7 @@ public:
         std::optional<CPimItemRow> row = database->ItemByEntryId(entryId);
         ASSERT_TRUE(row) << entryId;
         // `when` is a local time; the store takes the instant.
-        ASSERT_TRUE(database->SaveItem(*row, {}, PimUtcOfLocal(when)));
+        ASSERT_TRUE(database->SaveItem(*row, {}, UtcOfLocal(when)));
     }
 
     // Starts the server with the seed; the first run does it when needed.

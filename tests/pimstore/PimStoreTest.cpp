@@ -7,7 +7,7 @@
 #include "platform/pimstore/PimStore.h"
 
 #include "platform/base/FileLock.h"
-#include "platform/pimstore/PimTime.h"
+#include "platform/base/LocalTime.h"
 #include "tests/support/ComErrorCode.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/ScopedUserLocale.h"
@@ -782,7 +782,7 @@ TEST_F(PimStoreTest, ModificationTimesAreInstantsShownInTheCurrentZone)
         ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
         const COleDate stored(sqlite3_column_double(statement, 0));
         sqlite3_finalize(statement);
-        EXPECT_NEAR(berlin.Days() - stored.Days(), PimLocalOfUtc(stored).Days() - stored.Days(), 1e-9);
+        EXPECT_NEAR(berlin.Days() - stored.Days(), LocalOfUtc(stored).Days() - stored.Days(), 1e-9);
         const std::string set = "UPDATE items SET last_modification_time = " +
                                 std::to_string(COleDate::FromFields(2026, 6, 1, 20, 30).Days());
         EXPECT_EQ(sqlite3_exec(raw, set.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);

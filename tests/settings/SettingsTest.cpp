@@ -5,6 +5,7 @@
 #include "platform/base/UserLocale.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryDirectory.h"
 #include "tests/support/ScopedUserLocale.h"
 #include "tests/support/BoxCapture.h"
@@ -272,6 +273,42 @@ TEST_F(SettingsFile, MissingFileResetsEveryFieldButTheLastRunTime)
     EXPECT_EQ(s, defaults);
     EXPECT_EQ(s.userName, "user");
     EXPECT_EQ(s.password, "vezi");
+}
+
+// The last-run time is written as the wall time of the zone of the save;
+// a load in another zone reads the same instant, and the line keeps its form.
+TEST_F(SettingsFile, TheLastRunTimeKeepsItsInstantWhenTheZoneChanges)
+{
+    CReplicationSettings saved = Distinct();
+    saved.lastRun = COleDate::FromFields(2026, 12, 8, 10, 0, 0);
+    {
+        test::CScopedTimeZone berlin(test::kBerlinZone);
+        saved.Save(Path());
+    }
+    const std::string bytes = Read(Path());
+    ASSERT_NE(bytes.find("Contacts reference= 08/12/2026 10:00:00\r\n"), std::string::npos);
+    const struct {
+        const char* zone;
+        COleDate lastRun;
+    } cases[] = {
+        {test::kBerlinZone, COleDate::FromFields(2026, 12, 8, 10, 0, 0)},
+        {test::kTokyoZone, COleDate::FromFields(2026, 12, 8, 18, 0, 0)},
+        {test::kNewYorkZone, COleDate::FromFields(2026, 12, 8, 4, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        test::CScopedTimeZone zone(c.zone);
+        CReplicationSettings loaded;
+        loaded.Load(Path());
+        EXPECT_EQ(loaded.lastRun, c.lastRun);
+        EXPECT_EQ(Read(Path()), bytes);
+    }
+    // Without the remembered offset (a copy that lost it) the time stands as written.
+    ASSERT_EQ(::removexattr(Path().c_str(), CReplicationSettings::kLastRunOffsetAttribute), 0);
+    test::CScopedTimeZone tokyo(test::kTokyoZone);
+    CReplicationSettings loaded;
+    loaded.Load(Path());
+    EXPECT_EQ(loaded.lastRun, COleDate::FromFields(2026, 12, 8, 10, 0, 0));
 }
 
 TEST_F(SettingsFile, WritesTheLinesInFileOrder)

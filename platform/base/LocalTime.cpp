@@ -1,4 +1,4 @@
-#include "platform/pimstore/PimTime.h"
+#include "platform/base/LocalTime.h"
 
 #include <ctime>
 
@@ -25,7 +25,7 @@ bool ToTm(const COleDate& date, std::tm& fields)
 
 } // namespace
 
-COleDate PimUtcNow()
+COleDate UtcNow()
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -33,7 +33,7 @@ COleDate PimUtcNow()
     return COleDate::FromFields(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
-COleDate PimLocalOfUtc(const COleDate& utc)
+COleDate LocalOfUtc(const COleDate& utc)
 {
     std::tm fields{};
     if (!ToTm(utc, fields))
@@ -45,7 +45,7 @@ COleDate PimLocalOfUtc(const COleDate& utc)
     return utc.AddDays(static_cast<double>(local.tm_gmtoff) / kSecondsPerDay);
 }
 
-COleDate PimUtcOfLocal(const COleDate& local)
+COleDate UtcOfLocal(const COleDate& local)
 {
     std::tm fields{};
     if (!ToTm(local, fields))
