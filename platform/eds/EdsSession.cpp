@@ -1,5 +1,6 @@
 #include "platform/eds/EdsSession.h"
 
+#include "platform/base/ByteFile.h"
 #include "platform/base/ComError.h"
 
 #include <libebook/libebook.h>
@@ -145,6 +146,9 @@ std::string HexId()
     return text.str();
 }
 
+// The files of the sources are a line a source: far below this.
+constexpr std::size_t kMaxSourceFileBytes = std::size_t{1} << 20;
+
 std::string DataHome()
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/')
@@ -162,45 +166,44 @@ std::filesystem::path ZonesPath()
     return std::filesystem::path(DataHome()) / "tarnwel" / "datastore-zones";
 }
 
-std::optional<std::string> RecordedZone(const std::string& sourceUid)
+// The value of a source in one of the files of the sources beside the
+// stores' identities: a line "<source uid> <value>" for each source. The
+// file is read without waiting and only when it is a regular file.
+std::optional<std::string> SourceValue(const std::filesystem::path& path, const std::string& sourceUid)
 {
-    std::ifstream in(ZonesPath(), std::ios::binary);
-    std::optional<std::string> zone;
-    for (std::string line; std::getline(in, line);) {
+    std::string bytes;
+    if (ReadFileBytes(path.string(), bytes, nullptr, kMaxSourceFileBytes) != FileReadResult::ok)
+        return std::nullopt;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
         const std::size_t blank = line.find(' ');
         if (blank == sourceUid.size() && line.compare(0, blank, sourceUid) == 0 && blank + 1 < line.size())
-            zone = line.substr(blank + 1);
+            return line.substr(blank + 1);
     }
-    return zone;
+    return std::nullopt;
 }
 
-// Records the zone of a source in place of the one it had, through a file
-// that replaces the former one whole: a run that ends on the way leaves the
-// former zone or the new one.
-void RecordZone(const std::string& sourceUid, const std::string& zone)
+// Records the value of a source in place of the one it had. The file is
+// replaced whole and atomically, and is the user's alone: a run that ends on
+// the way leaves the former value or the new one.
+void RecordSourceValue(const std::filesystem::path& path, const std::string& sourceUid, const std::string& value)
 {
-    const std::filesystem::path path = ZonesPath();
+    std::string bytes;
     std::string kept;
-    if (std::ifstream in(path, std::ios::binary); in) {
-        for (std::string line; std::getline(in, line);) {
+    if (ReadFileBytes(path.string(), bytes, nullptr, kMaxSourceFileBytes) == FileReadResult::ok) {
+        std::istringstream lines(bytes);
+        for (std::string line; std::getline(lines, line);) {
             const std::size_t blank = line.find(' ');
             if (!line.empty() && !(blank == sourceUid.size() && line.compare(0, blank, sourceUid) == 0))
                 kept += line + '\n';
         }
     }
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    const std::filesystem::path temporary = path.string() + "." + std::to_string(::getpid()) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << kept << sourceUid << ' ' << zone << '\n';
-        out.flush();
-        if (!out)
-            throw CComError(com_codes::kFail, "Cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        throw CComError(com_codes::kFail, "Cannot write " + path.string() + ": " + error.message());
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    const AtomicWriteOptions privateFile{.newFileMode = 0600, .forceMode = true};
+    std::string error;
+    if (!WriteFileAtomically(path.string(), kept + sourceUid + ' ' + value + '\n', privateFile, &error))
+        throw CComError(com_codes::kFail, "Cannot write " + path.string() + ": " + error);
 }
 
 // True when one of the objects is an item of this system: one it made (with
@@ -386,7 +389,7 @@ void CEdsSession::DecideZone(PimKind kind, const std::vector<CEdsObject>* listed
         return;
     }
     const std::string sourceUid = e_source_get_uid(Folder(kind).source);
-    const std::optional<std::string> recorded = RecordedZone(sourceUid);
+    const std::optional<std::string> recorded = SourceValue(ZonesPath(), sourceUid);
     std::string zone = recorded.value_or(m_zone);
     if (recorded && *recorded != m_zone && !m_zone.empty()) {
         // Another zone than today's: kept while the folder holds items of
@@ -398,7 +401,7 @@ void CEdsSession::DecideZone(PimKind kind, const std::vector<CEdsObject>* listed
             zone = m_zone;
     }
     if (!zone.empty() && zone != recorded)
-        RecordZone(sourceUid, zone);
+        RecordSourceValue(ZonesPath(), sourceUid, zone);
     if (zone != m_zone)
         AddZone(Folder(kind).client, std::string("Opening ") + FolderName(kind) + " of the data server", zone);
     m_folderZones[Index(kind)] = zone;
@@ -495,35 +498,11 @@ std::string CEdsSession::StoreId(PimKind kind)
     // gives new identities, even for the built-in sources whose UIDs are
     // always the same ("system-calendar").
     const std::string sourceUid = e_source_get_uid(Folder(kind).source);
-    const std::filesystem::path folder = std::filesystem::path(DataHome()) / "tarnwel";
-    const std::filesystem::path path = folder / "datastore-ids";
-    std::string text;
-    if (std::ifstream in(path, std::ios::binary); in) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            const std::size_t blank = line.find(' ');
-            if (blank != std::string::npos && line.compare(0, blank, sourceUid) == 0 && blank == sourceUid.size())
-                return "eds:" + sourceUid + ":" + line.substr(blank + 1);
-        }
-    }
+    const std::filesystem::path path = std::filesystem::path(DataHome()) / "tarnwel" / "datastore-ids";
+    if (const std::optional<std::string> id = SourceValue(path, sourceUid))
+        return "eds:" + sourceUid + ":" + *id;
     const std::string id = HexId();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::filesystem::path temporary = folder / ("datastore-ids." + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text << sourceUid << ' ' << id << '\n';
-        out.flush();
-        if (!out)
-            throw CComError(com_codes::kFail, "Cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        throw CComError(com_codes::kFail, "Cannot write " + path.string() + ": " + error.message());
+    RecordSourceValue(path, sourceUid, id);
     return "eds:" + sourceUid + ":" + id;
 }
 
