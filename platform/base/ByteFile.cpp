@@ -19,17 +19,6 @@ namespace tarnwel {
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The length of a character reference "&#x<hex>;" that starts at `pos` and
 // names a Unicode scalar value (stored in `codePoint`), or 0.
 std::size_t ReferenceAt(std::string_view text, std::size_t pos, char32_t& codePoint)
@@ -39,10 +28,10 @@ std::size_t ReferenceAt(std::string_view text, std::size_t pos, char32_t& codePo
     std::size_t i = pos + 3;
     char32_t value = 0;
     int digits = 0;
-    for (; i < text.size() && HexValue(text[i]) >= 0; ++i, ++digits) {
+    for (; i < text.size() && HexDigitValue(text[i]) >= 0; ++i, ++digits) {
         if (digits == 6)
             return 0;
-        value = value * 16 + static_cast<char32_t>(HexValue(text[i]));
+        value = value * 16 + static_cast<char32_t>(HexDigitValue(text[i]));
     }
     if (digits == 0 || i >= text.size() || text[i] != ';')
         return 0;

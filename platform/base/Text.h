@@ -11,6 +11,18 @@ namespace tarnwel {
 // sequence (overlong forms and encoded surrogates count as invalid).
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+inline constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Decodes the code point that starts at `pos` and moves `pos` past it.
 // `pos` must be less than text.size().
 char32_t NextCodePoint(std::string_view text, std::size_t& pos);

@@ -1,6 +1,7 @@
 #include "platform/eds/EdsMapping.h"
 
 #include "platform/base/ComError.h"
+#include "platform/base/Text.h"
 
 #include <libebook/libebook.h>
 #include <libecal/libecal.h>
@@ -68,23 +69,12 @@ std::string EncodeValue(const std::string& value)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string DecodeValue(std::string_view value)
 {
     std::string out;
     for (std::size_t at = 0; at < value.size(); ++at) {
         if (value[at] == '%' && at + 2 < value.size()) {
-            const int high = HexDigit(value[at + 1]), low = HexDigit(value[at + 2]);
+            const int high = HexDigitValue(value[at + 1]), low = HexDigitValue(value[at + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 at += 2;

@@ -1,5 +1,7 @@
 #include "platform/eds/SessionBusCheck.h"
 
+#include "platform/base/Text.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,17 +50,6 @@ struct CAddress {
     }
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A value with its %xx escapes undone; nothing for a broken escape.
 std::optional<std::string> Unescape(const std::string& text)
 {
@@ -70,8 +61,8 @@ std::optional<std::string> Unescape(const std::string& text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]);
+        const int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);
