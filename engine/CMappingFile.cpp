@@ -331,6 +331,20 @@ void ForEachLine(std::string_view bytes, Visit&& visit)
     }
 }
 
+// The tokens of the first line of a file of one line (an identity or a
+// revision file); none for an empty file.
+CLineTokens FirstLineTokens(std::string_view bytes)
+{
+    CLineTokens tokens;
+    bool first = true;
+    ForEachLine(bytes, [&](std::string_view line, std::size_t, std::size_t) {
+        if (first)
+            tokens = Tokens(line);
+        first = false;
+    });
+    return tokens;
+}
+
 void Report(const CMappingFile::LogFunction& log, const char* what, std::size_t number, const char* reason)
 {
     if (log)
@@ -603,31 +617,18 @@ std::string CMappingFile::StoreRevisionFileBytes(std::string_view storeId, std::
 
 std::string CMappingFile::ReadStoreRevision(std::string_view bytes, std::string_view storeId)
 {
-    std::string revision;
-    bool first = true;
-    ForEachLine(bytes, [&](std::string_view line, std::size_t, std::size_t) {
-        if (!first)
-            return;
-        first = false;
-        const CLineTokens tokens = Tokens(line);
-        if (!tokens.nul && tokens.count == 2 && DecodeId(tokens.token[0]) == storeId)
-            revision = DecodeId(tokens.token[1]);
-    });
-    return revision;
+    const CLineTokens tokens = FirstLineTokens(bytes);
+    if (!tokens.nul && tokens.count == 2 && DecodeId(tokens.token[0]) == storeId)
+        return DecodeId(tokens.token[1]);
+    return {};
 }
 
 std::optional<std::string> CMappingFile::ReadStoreId(std::string_view bytes)
 {
     std::optional<std::string> storeId;
-    bool first = true;
-    ForEachLine(bytes, [&](std::string_view line, std::size_t, std::size_t) {
-        if (!first)
-            return;
-        first = false;
-        const CLineTokens tokens = Tokens(line);
-        if (!tokens.nul && tokens.count == 1)
-            storeId = DecodeId(tokens.token[0]);
-    });
+    const CLineTokens tokens = FirstLineTokens(bytes);
+    if (!tokens.nul && tokens.count == 1)
+        storeId = DecodeId(tokens.token[0]);
     if (storeId && storeId->empty())
         storeId.reset();
     return storeId;
